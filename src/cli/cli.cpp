@@ -1,0 +1,134 @@
+#include "cli.h"
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+
+#include "generate.h"
+#include "loader.h"
+#include "platform.h"
+#include "run.h"
+#include "tool_state.h"
+
+namespace kolvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef _WIN32
+constexpr const char* kHostTarget = "windows";
+#else
+constexpr const char* kHostTarget = "unix";
+#endif
+
+struct Options {
+  std::string target = kHostTarget;
+  std::string output = "figures";
+  bool quiet = false;
+  bool run = false;
+  std::string master;
+};
+
+/// Restores the message handler when the command ends.
+class MessagesTo {
+ public:
+  explicit MessagesTo(std::ostream& err)
+      : previous_(SetMessageHandler([&err](const std::string& text) { err << text << '\n'; })) {}
+  ~MessagesTo() { SetMessageHandler(std::move(previous_)); }
+  MessagesTo(const MessagesTo&) = delete;
+  MessagesTo& operator=(const MessagesTo&) = delete;
+
+ private:
+  MessageHandler previous_;
+};
+
+/// The PDF files of `names` beside the master file that are missing or older than `start`.
+std::vector<std::string> MissingPdfs(const std::string& masterDir,
+                                     const std::vector<std::string>& names,
+                                     fs::file_time_type start) {
+  std::vector<std::string> missing;
+  for (const std::string& name : names) {
+    const std::string pdf = HostPath(masterDir + "/" + name + ".pdf");
+    std::error_code ec;
+    const auto written = fs::last_write_time(pdf, ec);
+    if (ec || written < start) missing.push_back(pdf);
+  }
+  return missing;
+}
+
+int Execute(const Options& options, std::ostream& err) {
+  MessagesTo messages(err);
+  ToolState state = InitialToolState();
+  const bool startDirRead = ReadStartDir(state.StartDir);
+  if (!startDirRead) ShowMessage(kStartDirMessage);
+  if (options.target == "unix") ApplyVocabulary(state, kUnixVocabulary);
+
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(fs::path(options.master), ec).lexically_normal();
+  if (ec) {
+    err << "kolvane: cannot locate \"" << options.master << "\": " << ec.message() << '\n';
+    return 1;
+  }
+  Memos memos;
+  std::string error;
+  if (!LoadMasterFile(absolute.string(), memos.MemMasterFile, state.MasterDir, error)) {
+    err << "kolvane: " << error << '\n';
+    return 1;
+  }
+
+  StatusSink status;
+  if (!options.quiet)
+    status = [&err](const std::string& text) {
+      if (text != " ") err << text << '\n';
+    };
+  const GenerateResult result = Generate(state, memos, options.output, status);
+  if (!result.saved) {
+    err << "kolvane: " << result.error << '\n';
+    return 1;
+  }
+  if (!options.run) return 0;
+
+  if (!startDirRead) {
+    err << "kolvane: cannot run the conversion without the start-up directory\n";
+    return 1;
+  }
+  const auto start = fs::file_time_type::clock::now();
+  std::cout.flush();
+  err.flush();
+  RunConversion(state);
+  const auto missing = MissingPdfs(state.MasterDir, result.figureNames, start);
+  for (const std::string& pdf : missing) err << "kolvane: not produced: " << pdf << '\n';
+  return missing.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int RunKolvane(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  CLI::App app{
+      "Writes the figure document and the conversion scripts that turn the psfrag figures of a "
+      "LaTeX document into PDF files for pdflatex.",
+      "kolvane"};
+  Options options;
+  app.add_option("--target", options.target, "System the scripts are written for")
+      ->check(CLI::IsMember({"windows", "unix"}))
+      ->capture_default_str();
+  app.add_option("--output", options.output, "Base name of the figure document")
+      ->capture_default_str();
+  app.add_flag("--quiet", options.quiet, "Print no progress texts");
+  app.add_flag("--run", options.run,
+               "Run the conversion after generating and check that every figure's PDF was made");
+  app.add_option("MASTER", options.master, "The document's master .tex file")->required();
+  app.set_version_flag("--version", std::string("kolvane ") + KOLVANE_VERSION);
+
+  std::vector<const char*> argv;
+  for (const auto& arg : args) argv.push_back(arg.c_str());
+  try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e, out, err);
+  }
+  return Execute(options, err);
+}
+
+}  // namespace kolvane

@@ -1,0 +1,161 @@
+#include "cli.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+
+#include "test_support.h"
+
+namespace kolvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+Outcome Cli(std::vector<std::string> args) {
+  args.insert(args.begin(), "kolvane");
+  std::ostringstream out, err;
+  const int status = RunKolvane(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+const char* const kPaper =
+    "\\documentclass{article}\n"
+    "\\usepackage{graphicx,psfrag}\n"
+    "\\begin{document}\n"
+    "\\psfrag{x}{$x$}\n"
+    "\\includegraphics{fig1}\n"
+    "\\includegraphics[width=2cm]{sub/fig2}\n"
+    "\\end{document}\n";
+
+/// The executable, started from `cwd` with `args`; stderr goes to `errFile`.
+int RunExe(const fs::path& cwd, const std::string& args, const fs::path& errFile) {
+  const std::string command = "cd '" + cwd.string() + "' && '" + KOLVANE_EXE + "' " + args +
+                              " 2>'" + errFile.string() + "'";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Crlf(const std::vector<std::string>& lines, const char* end = "\r\n") {
+  std::string text;
+  for (const auto& line : lines) text += line + end;
+  return text;
+}
+
+TEST(CliTest, ExecutableWritesTheFourFilesForEachTarget) {
+  test::ScopedTempDir dir("kolvane cli");
+  const fs::path doc = dir.path() / "my doc";
+  fs::create_directories(doc);
+  test::WriteFile(doc / "paper.tex", kPaper);
+  const std::string d = doc.string(), t = dir.str();
+  const std::string figures = Crlf({
+      "\\documentclass{article}", "\\usepackage{graphicx,psfrag}", "", "\\pagestyle{empty}",
+      "\\begin{document}", "\\onecolumn", "\\psfrag{x}{$x$}", "\\includegraphics{" + d + "/fig1}",
+      "\\newpage", "\\onecolumn", "\\includegraphics[width=2cm]{" + d + "/sub/fig2}", "\\newpage",
+      "\\end{document}"});
+
+  ASSERT_EQ(0, RunExe(dir.path(), "--target unix 'my doc/paper.tex'", dir.path() / "err"));
+  const fs::path gen = doc / "gen";
+  EXPECT_EQ(figures, test::ReadFile(gen / "figures.tex"));
+  const std::string g = d + "/gen";
+  EXPECT_EQ(Crlf({"cd /:", "cd \"" + d + "\"", "latex \"" + g + "/figures.tex\"",
+                  "mv \"figures.aux\" \"" + g + "/\"", "mv \"figures.dvi\" \"" + g + "/\"",
+                  "mv \"figures.log\" \"" + g + "/\"",
+                  "cp -f \"" + t + "/utils/bbox.exe\" \"" + g + "/\"", "cd \"" + g + "\"",
+                  "dvips -Ppdf -o \"" + g + "/figures.ps\" \"" + g + "/figures.dvi\"",
+                  "psselect -p2 \"" + g + "/figures.ps\" \"" + g + "/fig2.ps\"",
+                  "perl \"" + t + "/utils/ps2eps\" -l -f \"" + g + "/fig2.ps\"",
+                  "epstopdf \"" + g + "/fig2.eps\" --nocompress  --outfile=\"" + d + "/sub/fig2.pdf\"",
+                  "psselect -p1 \"" + g + "/figures.ps\" \"" + g + "/fig1.ps\"",
+                  "perl \"" + t + "/utils/ps2eps\" -l -f \"" + g + "/fig1.ps\"",
+                  "epstopdf \"" + g + "/fig1.eps\" --nocompress  --outfile=\"" + d + "/fig1.pdf\"",
+                  "./clean"},
+                 "\n"),
+            test::ReadFile(gen / "runme"));
+  EXPECT_EQ(Crlf({"rm \"" + g + "/figures.aux\"", "rm \"" + g + "/figures.dvi\"",
+                  "rm \"" + g + "/figures.log\"", "rm \"" + g + "/figures.ps\"",
+                  "rm \"" + g + "/fig2.ps\"", "rm \"" + g + "/fig2.eps\"", "rm \"" + g + "/fig1.ps\"",
+                  "rm \"" + g + "/fig1.eps\"", "rm \"" + g + "/bbox.exe\""},
+                 "\n"),
+            test::ReadFile(gen / "clean"));
+  EXPECT_EQ(Crlf({"rm \"" + d + "/sub/fig2.pdf\"", "rm \"" + d + "/fig1.pdf\""}, "\n"),
+            test::ReadFile(gen / "cleanpdf"));
+  EXPECT_EQ("Extracting header...\nDone.\nExtracting graphics...\nDone.\n"
+            "Generatig LaTeX script...\nDone.\nGenerating script...\nDone.\nSaving data...\nDone.\n",
+            test::ReadFile(dir.path() / "err"));
+
+  ASSERT_EQ(0, RunExe(dir.path(), "--quiet --target windows --output out 'my doc/paper.tex'",
+                      dir.path() / "err"));
+  EXPECT_EQ("", test::ReadFile(dir.path() / "err"));
+  EXPECT_EQ(figures, test::ReadFile(gen / "out.tex"));
+  std::string w = d, tw = t;
+  for (std::string* s : {&w, &tw})
+    for (char& c : *s)
+      if (c == '/') c = '\\';
+  const std::string gw = w + "\\gen";
+  EXPECT_EQ(Crlf({" \\:", "cd \"" + w + "\"", "latex \"" + gw + "\\out.tex\"",
+                  "move \"out.aux\" \"" + gw + "\\\"", "move \"out.dvi\" \"" + gw + "\\\"",
+                  "move \"out.log\" \"" + gw + "\\\"",
+                  "copy \"" + tw + "\\utils\\bbox.exe\" \"" + gw + "\\\"", "cd \"" + gw + "\"",
+                  "dvips -Ppdf -o \"" + gw + "\\out.ps\" \"" + gw + "\\out.dvi\"",
+                  "psselect -p2 \"" + gw + "\\out.ps\" \"" + gw + "\\fig2.ps\"",
+                  "perl \"" + tw + "\\utils\\ps2eps\" -l -f \"" + gw + "\\fig2.ps\"",
+                  "epstopdf \"" + gw + "\\fig2.eps\" --nocompress  --outfile=\"" + w + "\\sub\\fig2.pdf\"",
+                  "psselect -p1 \"" + gw + "\\out.ps\" \"" + gw + "\\fig1.ps\"",
+                  "perl \"" + tw + "\\utils\\ps2eps\" -l -f \"" + gw + "\\fig1.ps\"",
+                  "epstopdf \"" + gw + "\\fig1.eps\" --nocompress  --outfile=\"" + w + "\\fig1.pdf\"",
+                  "clean"}),
+            test::ReadFile(gen / "runme.bat"));
+  EXPECT_EQ(Crlf({"del \"" + w + "\\sub\\fig2.pdf\"", "del \"" + w + "\\fig1.pdf\""}),
+            test::ReadFile(gen / "cleanpdf.bat"));
+  const std::string clean = test::ReadFile(gen / "clean.bat");
+  EXPECT_EQ(0u, clean.find("del \"" + gw + "\\out.aux\"\r\n"));
+  EXPECT_EQ(9, std::count(clean.begin(), clean.end(), '\n'));
+}
+
+TEST(CliTest, Errors) {
+  test::ScopedTempDir dir;
+  const std::string missing = dir.str() + "/missing.tex";
+  Outcome o = Cli({missing});
+  EXPECT_EQ(1, o.status);
+  EXPECT_EQ("kolvane: Cannot open file \"" + missing + "\": No such file or directory\n", o.err);
+
+  test::WriteFile(dir.path() / "paper.tex", kPaper);
+  fs::create_directories(dir.path() / "gen" / "figures.tex");
+  o = Cli({"--quiet", dir.str() + "/paper.tex"});
+  EXPECT_EQ(1, o.status);
+  EXPECT_EQ("kolvane: Cannot create file \"" + dir.str() + "/gen/figures.tex\": Is a directory\n",
+            o.err);
+
+  o = Cli({"--target", "amiga", "x.tex"});
+  EXPECT_NE(0, o.status);
+  EXPECT_NE(std::string::npos, o.err.find("--target")) << o.err;
+  EXPECT_NE(0, Cli({}).status);
+}
+
+TEST(CliTest, HelpAndVersion) {
+  Outcome o = Cli({"--version"});
+  EXPECT_EQ(0, o.status);
+  EXPECT_EQ(std::string("kolvane ") + KOLVANE_VERSION + "\n", o.out);
+  o = Cli({"--help"});
+  EXPECT_EQ(0, o.status);
+  for (const char* option : {"--target", "--output", "--quiet", "--run", "MASTER"})
+    EXPECT_NE(std::string::npos, o.out.find(option)) << option;
+}
+
+TEST(CliTest, MessagesReachStderr) {
+  test::ScopedTempDir dir;
+  test::WriteFile(dir.path() / "p.tex", "\\begin{document}\n\\includegraphics{open\n");
+  const Outcome o = Cli({"--quiet", dir.str() + "/p.tex"});
+  EXPECT_EQ(0, o.status);
+  EXPECT_EQ("Error Extracting file name!\n", o.err);
+}
+
+}  // namespace
+}  // namespace kolvane

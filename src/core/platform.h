@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace kolvane {
+
+// What the tool needs from its host: a message box, a progress gauge, a moment for the window
+// to repaint, and the disk. Front ends install their own handlers; headless, messages go to a
+// handler the caller sets and the other hooks do nothing.
+
+using MessageHandler = std::function<void(const std::string&)>;
+
+/// Installs the handler that shows message-box texts; returns the one it replaces.
+MessageHandler SetMessageHandler(MessageHandler handler);
+
+/// Shows `text` to the user and returns when the user has seen it.
+void ShowMessage(const std::string& text);
+
+/// A progress display from 0 to 100.
+class Gauge {
+ public:
+  virtual ~Gauge() = default;
+  virtual void SetProgress(int percent) = 0;
+};
+
+/// The process-wide gauge through which the scanners report progress; may be null.
+extern Gauge* ProgressGauge;
+
+/// Installs the hook that lets the window process its pending events; returns the old one.
+std::function<void()> SetProcessMessagesHook(std::function<void()> hook);
+
+/// Lets the window process its pending events, so that status and gauge repaint.
+void ProcessMessages();
+
+/// `path` as the host's file system takes it: on POSIX every "\" becomes "/", so that a path
+/// formed for the Windows target reaches the directory Windows would reach.
+std::string HostPath(std::string path);
+
+/// Creates one directory level; false when it could not (an existing one included).
+bool CreateDirectory(const std::string& path);
+
+/// Reads the whole file; on failure gives a one-line error naming the file.
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
+
+/// Writes `bytes` as the file `path`, replacing an existing one; `executable` makes it a
+/// program on POSIX hosts (mode 0777 less the umask). On failure gives a one-line error.
+bool WriteWholeFile(const std::string& path, const std::string& bytes, bool executable,
+                    std::string& error);
+
+}  // namespace kolvane

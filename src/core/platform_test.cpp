@@ -1,0 +1,55 @@
+#include "platform.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "test_support.h"
+
+namespace kolvane {
+namespace {
+
+TEST(PlatformTest, HostPathTurnsBackslashesIntoSlashes) {
+  EXPECT_EQ("/home/u/doc/gen", HostPath("/home/u/doc\\gen"));
+  EXPECT_EQ("a/b", HostPath("a/b"));
+}
+
+TEST(PlatformTest, CreateDirectoryMakesOneLevel) {
+  test::ScopedTempDir dir;
+  EXPECT_TRUE(CreateDirectory(dir.str() + "\\gen"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "gen"));
+  EXPECT_FALSE(CreateDirectory(dir.str() + "/gen"));  // exists already
+  EXPECT_FALSE(CreateDirectory(dir.str() + "/a/b"));  // parent missing
+}
+
+TEST(PlatformTest, WriteReplacesAndMakesScriptsRunnable) {
+  test::ScopedTempDir dir;
+  const std::string file = dir.str() + "/out";
+  std::string error;
+  ASSERT_TRUE(WriteWholeFile(file, "first, longer", false, error));
+  ASSERT_TRUE(WriteWholeFile(file, "second", true, error));
+  EXPECT_EQ("second", test::ReadFile(file));
+  struct stat info {};
+  ASSERT_EQ(0, stat(file.c_str(), &info));
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(0777 & ~mask, info.st_mode & 0777);
+}
+
+TEST(PlatformTest, MessagesAndHooksAreReplaceable) {
+  std::vector<std::string> seen;
+  MessageHandler old = SetMessageHandler([&](const std::string& t) { seen.push_back(t); });
+  ShowMessage("one");
+  SetMessageHandler(std::move(old));
+  EXPECT_EQ(std::vector<std::string>{"one"}, seen);
+
+  int pumped = 0;
+  auto oldHook = SetProcessMessagesHook([&] { ++pumped; });
+  ProcessMessages();
+  SetProcessMessagesHook(std::move(oldHook));
+  ProcessMessages();  // no hook: nothing happens
+  EXPECT_EQ(1, pumped);
+}
+
+}  // namespace
+}  // namespace kolvane

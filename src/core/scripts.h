@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "line_buffer.h"
+#include "tool_state.h"
+
+namespace kolvane {
+
+/// The three scripts of one Generate: the conversion script, the clean script and the
+/// cleanpdf script.
+struct ScriptBuffers {
+  LineBuffer& Scr;
+  LineBuffer& Delete;
+  LineBuffer& PdfClean;
+};
+
+/// Fills the three buffers for `figureNames`, last figure first, and converts their separators
+/// for `state.TargetSystem`. `Scr` is cleared here; the other two are expected empty.
+///
+/// Every text that comes from the document or the disk is written so that the target's
+/// interpreter takes it literally inside double quotes. A figure name the Windows interpreter
+/// cannot take that way is reported with `ShowMessage` and left out; the other figures keep
+/// their page numbers.
+void BuildScripts(const ToolState& state, const std::string& genDir, const std::string& utilsDir,
+                  const std::vector<std::string>& figureNames, ScriptBuffers scripts);
+
+/// The message for a figure name left out of the Windows scripts.
+std::string UnsafeNameMessage(const std::string& name);
+
+/// `text` written for use inside double quotes of the target's interpreter.
+std::string QuotedText(const std::string& text, int32_t targetSystem);
+
+}  // namespace kolvane

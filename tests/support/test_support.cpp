@@ -1,0 +1,50 @@
+#include "test_support.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace kolvane::test {
+
+ScopedTempDir::ScopedTempDir(const std::string& infix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (infix + ".XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+ScopedTempDir::~ScopedTempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+LineBuffer Buffer(std::initializer_list<std::string> lines) {
+  LineBuffer buffer;
+  for (const auto& line : lines) buffer.Append(line);
+  return buffer;
+}
+
+std::vector<std::string> LinesOf(const LineBuffer& buffer) { return buffer.Lines(); }
+
+MessageRecorder::MessageRecorder()
+    : previous_(SetMessageHandler([this](const std::string& text) { messages.push_back(text); })) {}
+
+MessageRecorder::~MessageRecorder() { SetMessageHandler(std::move(previous_)); }
+
+GaugeRecorder::GaugeRecorder() : previous_(ProgressGauge) { ProgressGauge = this; }
+
+GaugeRecorder::~GaugeRecorder() { ProgressGauge = previous_; }
+
+}  // namespace kolvane::test

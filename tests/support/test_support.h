@@ -1,0 +1,61 @@
+#pragma once
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "line_buffer.h"
+#include "platform.h"
+
+namespace kolvane::test {
+
+/// A fresh directory under the system's temporary directory, removed with everything in it
+/// when the object goes. `infix` becomes part of its name (blanks welcome).
+class ScopedTempDir {
+ public:
+  explicit ScopedTempDir(const std::string& infix = "kolvane");
+  ~ScopedTempDir();
+  ScopedTempDir(const ScopedTempDir&) = delete;
+  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::string str() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+/// A buffer holding `lines`.
+LineBuffer Buffer(std::initializer_list<std::string> lines);
+std::vector<std::string> LinesOf(const LineBuffer& buffer);
+
+/// Records every message-box text while it exists.
+class MessageRecorder {
+ public:
+  MessageRecorder();
+  ~MessageRecorder();
+  MessageRecorder(const MessageRecorder&) = delete;
+  MessageRecorder& operator=(const MessageRecorder&) = delete;
+  std::vector<std::string> messages;
+
+ private:
+  MessageHandler previous_;
+};
+
+/// Records every percentage set on the process-wide gauge while it exists.
+class GaugeRecorder : public Gauge {
+ public:
+  GaugeRecorder();
+  ~GaugeRecorder() override;
+  void SetProgress(int percent) override { values.push_back(percent); }
+  std::vector<int> values;
+
+ private:
+  Gauge* previous_;
+};
+
+}  // namespace kolvane::test
