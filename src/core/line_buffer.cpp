@@ -4,16 +4,15 @@ namespace kolvane {
 
 void LineBuffer::SetText(std::string_view text) {
   lines_.clear();
-  size_t pos = 0;
-  while (pos < text.size()) {
-    const size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) {
-      lines_.emplace_back(text.substr(pos));
-      return;
-    }
-    lines_.emplace_back(text.substr(pos, end - pos));
-    pos = end + 1;
-    if (text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+  const char* const end = text.data() + text.size();
+  const char* start = text.data();
+  while (start < end) {
+    const char* stop = start;
+    while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
+    lines_.emplace_back(start, stop);
+    if (stop == end) return;
+    start = stop + 1;
+    if (*stop == '\r' && start < end && *start == '\n') ++start;
   }
 }
 

@@ -13,23 +13,6 @@ MemoWrapper::MemoWrapper(const LineBuffer& memo) : memo_(memo) {
   TotalLength = count == 0 ? 0 : offset - 1;
 }
 
-bool MemoWrapper::Next() {
-  const int32_t count = memo_.Count();
-  if (Line >= count) return false;
-  ++Column;
-  ++Position;
-  if (Column < LineLength(Line)) return true;
-  if (Line + 1 < count) {
-    ++Line;
-    Column = 0;
-    Position = lineStart_[static_cast<size_t>(Line)];
-    return true;
-  }
-  Column = LineLength(Line);
-  Position = TotalLength;
-  return false;
-}
-
 bool MemoWrapper::GoTo(int32_t line, int32_t column) {
   const int32_t count = memo_.Count();
   if (count == 0) {

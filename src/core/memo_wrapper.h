@@ -59,4 +59,21 @@ class MemoWrapper {
   std::vector<int32_t> lineStart_;
 };
 
+inline bool MemoWrapper::Next() {
+  const int32_t count = memo_.Count();
+  if (Line >= count) return false;
+  ++Column;
+  ++Position;
+  if (Column < LineLength(Line)) return true;
+  if (Line + 1 < count) {
+    ++Line;
+    Column = 0;
+    Position = lineStart_[static_cast<size_t>(Line)];
+    return true;
+  }
+  Column = LineLength(Line);
+  Position = TotalLength;
+  return false;
+}
+
 }  // namespace kolvane
