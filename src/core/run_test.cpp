@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "generate.h"
 #include "test_support.h"
 
 namespace kolvane {
@@ -79,6 +82,37 @@ TEST(RunConversionTest, HostileMasterDirectoryRunsOnlyTheScript) {
       EXPECT_FALSE(fs::exists(master / victim)) << victim;
       EXPECT_FALSE(fs::exists(master / "gen" / victim)) << victim;
     }
+  }
+}
+
+
+TEST(RunConversionTest, GeneratedScriptsInAHostileDirectoryRunNoInjectedCommand) {
+  namespace fs = std::filesystem;
+  test::ScopedTempDir top("kolvane chain");
+  // Only touch is on PATH: an injected command would run, the TeX tools cannot.
+  const fs::path bin = top.path() / "bin";
+  fs::create_directory(bin);
+  fs::create_symlink("/usr/bin/touch", bin / "touch");
+  const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  for (const std::string name : {"a$(touch pwned)b", "c`touch pwned`d", "e\"$(touch pwned)\"f"}) {
+    SCOPED_TRACE(name);
+    const fs::path master = top.path() / name;
+    fs::create_directories(master);
+    ToolState state = InitialToolState();
+    ApplyVocabulary(state, kUnixVocabulary);
+    state.MasterDir = master.string();
+    state.StartDir = master.string();
+    Memos memos;
+    memos.MemMasterFile.SetText("\\begin{document}\n\\includegraphics{$(touch pwned)}\n");
+    ASSERT_TRUE(Generate(state, memos, "fig`touch pwned`", nullptr).saved);
+    const auto home = fs::current_path();
+    fs::current_path(top.path());
+    setenv("PATH", bin.c_str(), 1);
+    RunConversion(state);
+    setenv("PATH", savedPath.c_str(), 1);
+    fs::current_path(home);
+    for (const auto& entry : fs::recursive_directory_iterator(top.path()))
+      EXPECT_NE("pwned", entry.path().filename()) << entry.path();
   }
 }
 
