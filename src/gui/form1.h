@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QList>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "generate.h"
+#include "platform.h"
+#include "tool_state.h"
+
+class QFileDialog;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+namespace kolvane {
+
+class Dialogs;
+class ProgressBarGauge;
+
+/// The main window. The user loads a master file, picks the target system and presses
+/// "Generate" and "Run!"; the window holds the tool state and the line buffers for the whole
+/// run and hands all text work to the core.
+///
+/// While it exists the window is the core's message box, progress gauge and event pump; it
+/// puts back what was installed before when it goes.
+///
+/// Every handler shows what fails (a file that cannot be read or written) in an error box and
+/// leaves the window as the handler left it; nothing escapes into Qt's event loop.
+class TForm1 final : public QWidget {
+  Q_OBJECT
+
+ public:
+  /// Builds the controls and runs `FormCreate`. `dialogs` shows every message and the file
+  /// dialog and must outlive the window.
+  explicit TForm1(Dialogs& dialogs, QWidget* parent = nullptr);
+  ~TForm1() override;
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  /// "Load": runs `OpenDialog1` and loads the confirmed name whatever its suffix.
+  void Button1Click();
+
+  /// "Generate": the core pipeline on the loaded master file, with its status texts in
+  /// `LabelStatus` and the figure blocks shown in `MemoGraph`. Refuses with a message while no
+  /// master file has been loaded. The other controls are blocked until it ends, since it lets
+  /// pending events through between its stages.
+  void GenerateClick();
+
+  /// "Windows/dos" and "Linux/Unix": write that target's vocabulary into the tool state.
+  void RadioOpSysWinClick();
+  void RadioOpSysUnClick();
+
+  /// "Run!": issues the conversion commands for the current tool state and waits for them.
+  void Button2Click();
+
+  /// Files dropped on the window, in drop order: each local file without the suffix "tex" (in
+  /// any letter case) is reported in a message of its own, the first one with it is loaded
+  /// and the rest are ignored. Other URLs are skipped silently.
+  void HandleDropFiles(const QList<QUrl>& urls);
+
+  /// Puts the file's lines into the master buffer, sets `MasterDir`, shows `fileName` as given
+  /// in `Edit1` and "File loaded." in the status line. A file that cannot be read is reported
+  /// and changes nothing: the earlier file stays loaded.
+  void LoadMasterFile(const QString& fileName);
+
+  const ToolState& State() const { return state_; }
+  const Memos& Buffers() const { return memos_; }
+
+  /// How much the designed layout was enlarged so that every caption fits the font in use.
+  double LayoutScale() const { return scale_; }
+
+  // The controls, under their designer names (also their object names).
+  QLabel* Label1;
+  QLabel* Label2;
+  QLabel* LabelStatus;
+  QProgressBar* CGauge1;
+  QLabel* Label4;
+  QPushButton* Button1;
+  QPushButton* Generate;
+  QPlainTextEdit* MemoGraph;
+  QLineEdit* Edit1;
+  QLineEdit* EditOuputName;
+  QFrame* Panel1;
+  QGroupBox* RadioGroup1;
+  QRadioButton* RadioOpSysWin;
+  QRadioButton* RadioOpSysUn;
+  QPushButton* Button2;
+  QFileDialog* OpenDialog1;
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void CreateControls();
+
+  /// Start-up: the initial tool state, the start-up directory ("Run!" disabled, with a
+  /// message, when it cannot be read), the core's hooks, and the window as a drop target.
+  void FormCreate();
+
+  /// Runs `handler`, showing any exception it raises as an error.
+  template <typename Handler>
+  void Guarded(Handler&& handler);
+
+  Dialogs& dialogs_;
+  ToolState state_;
+  Memos memos_;
+  bool masterLoaded_ = false;
+  bool busy_ = false;
+  double scale_ = 1.0;
+
+  std::unique_ptr<ProgressBarGauge> gauge_;
+  Gauge* previousGauge_ = nullptr;
+  MessageHandler previousHandler_;
+  std::function<void()> previousHook_;
+};
+
+}  // namespace kolvane

@@ -1,0 +1,30 @@
+#include <QApplication>
+#include <QCommandLineParser>
+
+#include "dialogs.h"
+#include "form1.h"
+#include "start_file.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("kolvane-gui"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Kolvane"));
+  QApplication::setApplicationVersion(QStringLiteral(KOLVANE_VERSION));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral(
+      "The kolvane window: turns the psfrag figures of a LaTeX document into PDFs."));
+  parser.addHelpOption();
+  parser.addVersionOption();
+  parser.addPositionalArgument(QStringLiteral("master"),
+                               QStringLiteral("The document's master .tex file to load at start."),
+                               QStringLiteral("[MASTER.tex]"));
+  parser.process(app);
+
+  kolvane::QtDialogs dialogs;
+  kolvane::TForm1 form(dialogs);
+  form.show();
+  if (!parser.positionalArguments().isEmpty())
+    kolvane::LoadStartFile(form, parser.positionalArguments().first());
+  return app.exec();
+}

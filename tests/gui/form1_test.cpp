@@ -1,0 +1,656 @@
+#include "form1.h"
+
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QTest>
+#include <filesystem>
+
+#include "gui_test_support.h"
+#include "scripted_dialogs.h"
+#include "start_file.h"
+#include "test_support.h"
+
+namespace kolvane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Drop;
+using test::Q;
+using test::ScopedTempDir;
+using test::ScriptedDialogs;
+
+const char* const kMaster =
+    "\\documentclass{article}\n"
+    "\\usepackage{graphicx,psfrag}\n"
+    "\\begin{document}\n"
+    "\\psfrag{x}{$x$}\n"
+    "\\includegraphics{fig1}\n"
+    "Some text.\n"
+    "\\includegraphics[width=3cm]{plots/fig2}\n"
+    "\\end{document}\n";
+
+/// The figure blocks of `kMaster` loaded from `dir`, as `MemoGraph` shows them.
+QString FigureBlocks(const std::string& dir) {
+  return Q(
+      "\\onecolumn\n"
+      "\\psfrag{x}{$x$}\n"
+      "\\includegraphics{" +
+      dir +
+      "/fig1}\n"
+      "\\newpage\n"
+      "\\onecolumn\n"
+      "\\includegraphics[width=3cm]{" +
+      dir +
+      "/plots/fig2}\n"
+      "\\newpage");
+}
+
+std::string FigureDocument(const std::string& dir) {
+  QString blocks = FigureBlocks(dir);
+  blocks.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+  return "\\documentclass{article}\r\n"
+         "\\usepackage{graphicx,psfrag}\r\n"
+         "\r\n"
+         "\\pagestyle{empty}\r\n"
+         "\\begin{document}\r\n" +
+         blocks.toStdString() + "\r\n\\end{document}\r\n";
+}
+
+template <typename Widget>
+Widget* Find(const QWidget& form, const char* name) {
+  return form.findChild<Widget*>(QString::fromLatin1(name));
+}
+
+/// Changes the current directory and goes back to the earlier one at scope exit.
+class CurrentDirectory {
+ public:
+  explicit CurrentDirectory(const fs::path& dir) : earlier_(fs::current_path()) {
+    fs::current_path(dir);
+  }
+  ~CurrentDirectory() { fs::current_path(earlier_); }
+  CurrentDirectory(const CurrentDirectory&) = delete;
+  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+ private:
+  fs::path earlier_;
+};
+
+/// Records `LabelStatus` each time the application processes its pending events, by keeping
+/// one event of its own posted: a pass of the event loop delivers it once and it posts the
+/// next one for the following pass.
+class StatusProbe : public QObject {
+ public:
+  explicit StatusProbe(const QLabel& status) : status_(status) { Post(); }
+  void Stop() { stopped_ = true; }
+  QStringList seen;
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() != kType) return QObject::event(event);
+    if (stopped_) return true;
+    seen.append(status_.text());
+    Post();
+    return true;
+  }
+
+ private:
+  static constexpr QEvent::Type kType = QEvent::User;
+  void Post() { QCoreApplication::postEvent(this, new QEvent(kType)); }
+  const QLabel& status_;
+  bool stopped_ = false;
+};
+
+}  // namespace
+
+class TestForm1 : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void startState();
+  void controls_data();
+  void controls();
+  void controlsDoNotOverlap();
+  void targetButtonsWriteTheirVocabulary();
+  void drops_data();
+  void drops();
+  void loadButton_data();
+  void loadButton();
+  void failedLoadKeepsTheLoadedFile();
+  void generate_data();
+  void generate();
+  void generateShowsEachStatusAndLetsEventsThrough();
+  void generateWithoutMasterFile();
+  void generateSaveError();
+  void controlsBlockedWhileGenerating();
+  void unreadableStartDirectory();
+  void runButtonRunsTheScript();
+  void startFileLoadsAsADrop();
+};
+
+void TestForm1::startState() {
+  ScriptedDialogs dialogs;
+  TForm1 form(dialogs);
+  QCOMPARE(dialogs.messages, QStringList());
+
+  ToolState expected = InitialToolState();
+  QVERIFY(ReadStartDir(expected.StartDir));
+  QVERIFY(form.State() == expected);
+  QCOMPARE(form.State().TargetSystem, 1);
+  QCOMPARE(Q(form.State().PathSep), QStringLiteral("\\"));
+  QVERIFY(form.State().MasterDir.empty());
+  QCOMPARE(form.Buffers().MemMasterFile.Count(), 0);
+
+  QVERIFY(Find<QRadioButton>(form, "RadioOpSysWin")->isChecked());
+  QVERIFY(!Find<QRadioButton>(form, "RadioOpSysUn")->isChecked());
+  QCOMPARE(Find<QLabel>(form, "LabelStatus")->text(), QStringLiteral(" "));
+  QCOMPARE(Find<QLineEdit>(form, "EditOuputName")->text(), QStringLiteral("figures"));
+  QVERIFY(Find<QPushButton>(form, "Button2")->isEnabled());
+
+  const auto* edit1 = Find<QLineEdit>(form, "Edit1");
+  QVERIFY(edit1->text().isEmpty());
+  QVERIFY(!edit1->isEnabled());
+  QVERIFY(edit1->isReadOnly());
+
+  const auto* gauge = Find<QProgressBar>(form, "CGauge1");
+  QCOMPARE(gauge->value(), 0);
+  QCOMPARE(gauge->text(), QStringLiteral("0%"));
+  QVERIFY(ProgressGauge != nullptr);
+
+  const auto* memo = Find<QPlainTextEdit>(form, "MemoGraph");
+  QVERIFY(memo->isReadOnly());
+  QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+  QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  QCOMPARE(memo->palette().color(QPalette::Text), QColor(128, 0, 0));
+
+  QCOMPARE(form.windowTitle(), QStringLiteral("Win LaTexKolvane ver.1.2"));
+  QCOMPARE(form.pos(), QPoint(449, 227));
+  QCOMPARE(form.font().pixelSize(), 11);
+  QCOMPARE(Find<QFileDialog>(form, "OpenDialog1")->nameFilters(),
+           QStringList{QStringLiteral("LaTeX text file (*.tex)")});
+
+  // Files dropped anywhere on the window reach the window: no control takes them first.
+  QVERIFY(form.acceptDrops());
+  for (const QWidget* child : form.findChildren<QWidget*>())
+    if (child->window() == &form) QVERIFY2(!child->acceptDrops(), qPrintable(child->objectName()));
+}
+
+void TestForm1::controls_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("caption");
+  QTest::addColumn<QRect>("designed");
+  // Labels get the room up to the control beside them.
+  QTest::newRow("Label1") << "Label1"
+                          << "Filename:" << QRect(8, 8, 56, 13);
+  QTest::newRow("Label2") << "Label2"
+                          << "Status:" << QRect(8, 256, 40, 13);
+  QTest::newRow("LabelStatus") << "LabelStatus"
+                               << " " << QRect(48, 256, 409, 13);
+  QTest::newRow("CGauge1") << "CGauge1"
+                           << "0%" << QRect(8, 272, 449, 17);
+  QTest::newRow("Label4") << "Label4"
+                          << "Output:" << QRect(8, 48, 56, 13);
+  QTest::newRow("Button1") << "Button1"
+                           << "Load" << QRect(16, 224, 75, 25);
+  QTest::newRow("Generate") << "Generate"
+                            << "Generate" << QRect(104, 224, 75, 25);
+  QTest::newRow("MemoGraph") << "MemoGraph"
+                             << "" << QRect(8, 80, 273, 137);
+  QTest::newRow("Edit1") << "Edit1"
+                         << "" << QRect(64, 8, 393, 21);
+  QTest::newRow("EditOuputName") << "EditOuputName"
+                                 << "figures" << QRect(64, 48, 393, 21);
+  QTest::newRow("Panel1") << "Panel1"
+                          << "" << QRect(288, 80, 169, 121);
+  QTest::newRow("RadioGroup1") << "RadioGroup1"
+                               << "Choose operating system" << QRect(8, 8, 145, 105);
+  QTest::newRow("RadioOpSysWin") << "RadioOpSysWin"
+                                 << "Windows/dos" << QRect(16, 40, 89, 17);
+  QTest::newRow("RadioOpSysUn") << "RadioOpSysUn"
+                                << "Linux/Unix" << QRect(16, 72, 89, 17);
+  QTest::newRow("Button2") << "Button2"
+                           << "Run!" << QRect(192, 224, 75, 25);
+}
+
+/// Each control has its caption and its designed place, enlarged by one factor for the whole
+/// window, and the caption fits in whole.
+void TestForm1::controls() {
+  QFETCH(QString, name);
+  QFETCH(QString, caption);
+  QFETCH(QRect, designed);
+  ScriptedDialogs dialogs;
+  TForm1 form(dialogs);
+  const auto* widget = form.findChild<QWidget*>(name);
+  QVERIFY(widget != nullptr);
+
+  const double scale = form.LayoutScale();
+  QVERIFY(scale >= 1.0 && scale < 1.5);
+  QCOMPARE(form.size().width(), qRound(469 * scale));
+  QCOMPARE(form.size().height(), qRound(306 * scale));
+  const QRect place = widget->geometry();
+  QVERIFY2(qAbs(place.left() - designed.left() * scale) <= 1.0 &&
+               qAbs(place.top() - designed.top() * scale) <= 1.0 &&
+               qAbs(place.width() - designed.width() * scale) <= 1.0 &&
+               qAbs(place.height() - designed.height() * scale) <= 1.0,
+           qPrintable(QStringLiteral("placed at %1,%2 %3x%4")
+                          .arg(place.left())
+                          .arg(place.top())
+                          .arg(place.width())
+                          .arg(place.height())));
+
+  const QFontMetrics metrics = widget->fontMetrics();
+  const QStyle* style = widget->style();
+  int needed = metrics.horizontalAdvance(caption);
+  if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+    QCOMPARE(label->text(), caption);
+  } else if (const auto* radio = qobject_cast<const QRadioButton*>(widget)) {
+    QCOMPARE(radio->text(), caption);
+    needed += style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+              style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing);
+  } else if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
+    QCOMPARE(button->text(), caption);
+    needed += 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth);
+  } else if (const auto* group = qobject_cast<const QGroupBox*>(widget)) {
+    QCOMPARE(group->title(), caption);
+  } else if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
+    QCOMPARE(edit->text(), caption);
+  } else if (const auto* gauge = qobject_cast<const QProgressBar*>(widget)) {
+    QCOMPARE(gauge->text(), caption);
+  }
+  QVERIFY2(needed <= place.width(), qPrintable(QStringLiteral("caption needs %1").arg(needed)));
+  QVERIFY(metrics.height() <= place.height());
+}
+
+void TestForm1::controlsDoNotOverlap() {
+  ScriptedDialogs dialogs;
+  TForm1 form(dialogs);
+  const auto siblings = [](const QWidget& parent) {
+    QList<QWidget*> found;
+    for (QWidget* child : parent.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (!child->isWindow()) found.append(child);
+    return found;
+  };
+  const QList<QWidget*> top = siblings(form);
+  QCOMPARE(top.size(), 12);
+  for (const QWidget* a : top) {
+    QVERIFY2(form.rect().contains(a->geometry()), qPrintable(a->objectName()));
+    for (const QWidget* b : top)
+      if (a != b)
+        QVERIFY2(!a->geometry().intersects(b->geometry()),
+                 qPrintable(a->objectName() + QStringLiteral(" / ") + b->objectName()));
+  }
+
+  // Inside Panel1 the two radio buttons lie on the group's frame, below its title.
+  const auto* panel = Find<QWidget>(form, "Panel1");
+  const auto* group = Find<QGroupBox>(form, "RadioGroup1");
+  const QRect win = Find<QRadioButton>(form, "RadioOpSysWin")->geometry();
+  const QRect un = Find<QRadioButton>(form, "RadioOpSysUn")->geometry();
+  QCOMPARE(siblings(*panel).size(), 3);
+  QVERIFY(panel->rect().contains(group->geometry()));
+  QVERIFY(group->geometry().contains(win) && group->geometry().contains(un));
+  QVERIFY(!win.intersects(un));
+  QVERIFY(win.top() > group->y() + group->fontMetrics().height());
+}
+
+void TestForm1::targetButtonsWriteTheirVocabulary() {
+  ScriptedDialogs dialogs;
+  TForm1 form(dialogs);
+  const ToolState start = form.State();
+  auto* unix = Find<QRadioButton>(form, "RadioOpSysUn");
+  auto* windows = Find<QRadioButton>(form, "RadioOpSysWin");
+
+  unix->click();
+  QVERIFY(unix->isChecked() && !windows->isChecked());
+  const ToolState& state = form.State();
+  QCOMPARE(state.TargetSystem, 2);
+  QCOMPARE(Q(state.ScriptExt), QString());
+  QCOMPARE(Q(state.ChDirCmd), QStringLiteral("cd"));
+  QCOMPARE(Q(state.DriveCmd), QStringLiteral("cd"));
+  QCOMPARE(Q(state.MoveCmd), QStringLiteral("mv"));
+  QCOMPARE(Q(state.CopyCmd), QStringLiteral("cp -f"));
+  QCOMPARE(Q(state.DeleteCmd), QStringLiteral("rm"));
+  QCOMPARE(Q(state.PathSep), QStringLiteral("/"));
+  QCOMPARE(Q(state.Ps2epsCmd), QStringLiteral("ps2eps"));
+  QCOMPARE(Q(state.GenDirName), QStringLiteral("gen"));
+  QCOMPARE(Q(state.StartDir), Q(start.StartDir));
+
+  windows->click();
+  QVERIFY(windows->isChecked() && !unix->isChecked());
+  QVERIFY(form.State() == start);
+}
+
+void TestForm1::drops_data() {
+  QTest::addColumn<QStringList>("files");  // in drop order; "http:" names are remote
+  QTest::addColumn<QStringList>("messages");
+  QTest::addColumn<QString>("loaded");
+  const auto refused = [](const char* name) {
+    return QString::fromLatin1(name) + QStringLiteral(" does not have a LaTeX file suffix!");
+  };
+  QTest::newRow("txt, tex, tex") << QStringList{"notes.txt", "first.tex", "second.tex"}
+                                 << QStringList{refused("notes.txt")} << "first.tex";
+  QTest::newRow("capitals") << QStringList{"PAPER.TEX"} << QStringList() << "PAPER.TEX";
+  QTest::newRow("tex.bak") << QStringList{"paper.tex.bak"} << QStringList{refused("paper.tex.bak")}
+                           << "";
+  QTest::newRow("no full stop") << QStringList{"README"} << QStringList{refused("README")} << "";
+  QTest::newRow("full stop in the folder")
+      << QStringList{"my.dir/readme"} << QStringList{refused("readme")} << "";
+  QTest::newRow("each refused file in order")
+      << QStringList{"b.txt", "a.pdf"} << QStringList{refused("b.txt"), refused("a.pdf")} << "";
+  QTest::newRow("remote ignored") << QStringList{"http://example.org/remote.tex", "local.tex"}
+                                  << QStringList() << "local.tex";
+}
+
+void TestForm1::drops() {
+  QFETCH(QStringList, files);
+  QFETCH(QStringList, messages);
+  QFETCH(QString, loaded);
+  ScopedTempDir dir("kolvane drop");
+  QList<QUrl> urls;
+  for (const QString& file : files) {
+    if (file.startsWith(QLatin1String("http:"))) {
+      urls.append(QUrl(file));
+      continue;
+    }
+    const fs::path path = dir.path() / file.toStdString();
+    fs::create_directories(path.parent_path());
+    test::WriteFile(path, "% " + file.toStdString() + "\n");
+    urls.append(QUrl::fromLocalFile(Q(path)));
+  }
+  ScriptedDialogs dialogs;
+  TForm1 form(dialogs);
+  QVERIFY(Drop(form, urls));
+
+  QCOMPARE(dialogs.messages, messages);
+  QCOMPARE(dialogs.errors, QStringList());
+  const auto* edit1 = Find<QLineEdit>(form, "Edit1");
+  const auto* status = Find<QLabel>(form, "LabelStatus");
+  if (loaded.isEmpty()) {
+    QCOMPARE(edit1->text(), QString());
+    QCOMPARE(status->text(), QStringLiteral(" "));
+    QCOMPARE(form.Buffers().MemMasterFile.Count(), 0);
+    return;
+  }
+  QCOMPARE(edit1->text(), Q(dir.path() / loaded.toStdString()));
+  QCOMPARE(status->text(), QStringLiteral("File loaded."));
+  QCOMPARE(Q(form.State().MasterDir), Q(dir.str()));
+  QCOMPARE(form.Buffers().MemMasterFile.Lines(),
+           std::vector<std::string>{"% " + loaded.toStdString()});
+}
+
+void TestForm1::loadButton_data() {
+  QTest::addColumn<QString>("answer");  // empty: the user cancels
+  QTest::newRow("tex") << "paper.tex";
+  QTest::newRow("any suffix") << "notes.txt";
+  QTest::newRow("cancelled") << "";
+}
+
+void TestForm1::loadButton() {
+  QFETCH(QString, answer);
+  ScopedTempDir dir;
+  ScriptedDialogs dialogs;
+  TForm1 form(dialogs);
+  const fs::path file = dir.path() / answer.toStdString();
+  if (!answer.isEmpty()) {
+    test::WriteFile(file, "a\r\nb\n");
+    dialogs.nextFileName = Q(file);
+  }
+  Find<QPushButton>(form, "Button1")->click();
+
+  QCOMPARE(dialogs.messages, QStringList());
+  QCOMPARE(dialogs.errors, QStringList());
+  const auto* edit1 = Find<QLineEdit>(form, "Edit1");
+  if (answer.isEmpty()) {
+    QCOMPARE(edit1->text(), QString());
+    QCOMPARE(Find<QLabel>(form, "LabelStatus")->text(), QStringLiteral(" "));
+    QVERIFY(form.State().MasterDir.empty());
+    QCOMPARE(form.Buffers().MemMasterFile.Count(), 0);
+    return;
+  }
+  QCOMPARE(edit1->text(), Q(file));
+  QCOMPARE(Find<QLabel>(form, "LabelStatus")->text(), QStringLiteral("File loaded."));
+  QCOMPARE(Q(form.State().MasterDir), Q(dir.str()));
+  QCOMPARE(form.Buffers().MemMasterFile.Lines(), (std::vector<std::string>{"a", "b"}));
+}
+
+/// A file that cannot be read is reported; the file loaded before stays loaded, shown and
+/// used by Generate. Before any load, a failed one leaves nothing to generate.
+void TestForm1::failedLoadKeepsTheLoadedFile() {
+  ScopedTempDir dir("kolvane failed load");
+  const fs::path good = dir.path() / "good.tex";
+  test::WriteFile(good, kMaster);
+  const fs::path folder = dir.path() / "folder.tex";
+  fs::create_directory(folder);
+  const fs::path missing = dir.path() / "missing.tex";
+
+  ScriptedDialogs dialogs;
+  TForm1 form(dialogs);
+  QVERIFY(Drop(form, folder));
+  QCOMPARE(dialogs.errors,
+           QStringList{QStringLiteral("Cannot read file \"%1\": Is a directory").arg(Q(folder))});
+  QCOMPARE(Find<QLineEdit>(form, "Edit1")->text(), QString());
+  Find<QPushButton>(form, "Generate")->click();
+  QCOMPARE(dialogs.messages, QStringList{QStringLiteral("No LaTeX file loaded!")});
+
+  QVERIFY(Drop(form, good));
+  Find<QPushButton>(form, "Generate")->click();
+  QCOMPARE(Find<QLabel>(form, "LabelStatus")->text(), QStringLiteral(" "));
+  const std::vector<std::string> goodLines = form.Buffers().MemMasterFile.Lines();
+
+  dialogs.errors.clear();
+  QVERIFY(Drop(form, folder));
+  dialogs.nextFileName = Q(missing);
+  Find<QPushButton>(form, "Button1")->click();
+  QCOMPARE(
+      dialogs.errors,
+      (QStringList{
+          QStringLiteral("Cannot read file \"%1\": Is a directory").arg(Q(folder)),
+          QStringLiteral("Cannot open file \"%1\": No such file or directory").arg(Q(missing))}));
+  QCOMPARE(Find<QLineEdit>(form, "Edit1")->text(), Q(good));
+  QCOMPARE(Q(form.State().MasterDir), Q(dir.str()));
+  QCOMPARE(Find<QLabel>(form, "LabelStatus")->text(), QStringLiteral(" "));
+  QCOMPARE(form.Buffers().MemMasterFile.Lines(), goodLines);
+
+  fs::remove_all(dir.path() / "gen");
+  Find<QPushButton>(form, "Generate")->click();
+  QCOMPARE(test::ReadFile(dir.path() / "gen" / "figures.tex"), FigureDocument(dir.str()));
+  QCOMPARE(dialogs.messages.size(), 1);
+}
+
+void TestForm1::generate_data() {
+  QTest::addColumn<bool>("unix");
+  QTest::addColumn<QString>("output");
+  QTest::addColumn<QStringList>("written");
+  QTest::newRow("windows") << false << "figures"
+                           << QStringList{"figures.tex", "runme.bat", "clean.bat", "cleanpdf.bat"};
+  QTest::newRow("unix, blank in the name")
+      << true << "my figs" << QStringList{"my figs.tex", "runme", "clean", "cleanpdf"};
+}
+
+void TestForm1::generate() {
+  QFETCH(bool, unix);
+  QFETCH(QString, output);
+  QFETCH(QStringList, written);
+  ScopedTempDir dir("kolvane generate");
+  test::WriteFile(dir.path() / "paper.tex", kMaster);
+  ScriptedDialogs dialogs;
+  TForm1 form(dialogs);
+  QVERIFY(Drop(form, dir.path() / "paper.tex"));
+  if (unix) Find<QRadioButton>(form, "RadioOpSysUn")->click();
+  Find<QLineEdit>(form, "EditOuputName")->setText(output);
+  auto* gauge = Find<QProgressBar>(form, "CGauge1");
+  QSignalSpy moves(gauge, &QProgressBar::valueChanged);
+
+  Find<QPushButton>(form, "Generate")->click();
+
+  QCOMPARE(dialogs.messages, QStringList());
+  QCOMPARE(dialogs.errors, QStringList());
+  QStringList found;
+  for (const auto& entry : fs::directory_iterator(dir.path() / "gen"))
+    found.append(Q(entry.path().filename()));
+  found.sort();
+  written.sort();
+  QCOMPARE(found, written);
+  QCOMPARE(test::ReadFile(dir.path() / "gen" / (output.toStdString() + ".tex")),
+           FigureDocument(dir.str()));
+  QCOMPARE(Find<QPlainTextEdit>(form, "MemoGraph")->toPlainText(), FigureBlocks(dir.str()));
+  QCOMPARE(Find<QLabel>(form, "LabelStatus")->text(), QStringLiteral(" "));
+  QCOMPARE(gauge->value(), 0);
+  QVERIFY(moves.size() > 2);  // moved up during the scan, then back to 0
+  QCOMPARE(moves.last().first().toInt(), 0);
+}
+
+void TestForm1::generateShowsEachStatusAndLetsEventsThrough() {
+  ScopedTempDir dir;
+  test::WriteFile(dir.path() / "paper.tex", kMaster);
+  ScriptedDialogs dialogs;
+  TForm1 form(dialogs);
+  QVERIFY(Drop(form, dir.path() / "paper.tex"));
+
+  StatusProbe probe(*Find<QLabel>(form, "LabelStatus"));
+  Find<QPushButton>(form, "Generate")->click();
+  probe.Stop();
+  QCOMPARE(probe.seen, (QStringList{"Extracting header...", "Done.", "Extracting graphics...",
+                                    "Done.", "Generatig LaTeX script...", "Done.",
+                                    "Generating script...", "Done.", "Saving data...", "Done."}));
+  QCOMPARE(Find<QLabel>(form, "LabelStatus")->text(), QStringLiteral(" "));
+}
+
+/// Without a master file the working directory would be "gen" at the root: nothing is written.
+void TestForm1::generateWithoutMasterFile() {
+  const bool rootGenExisted = fs::exists("/gen");
+  ScriptedDialogs dialogs;
+  TForm1 form(dialogs);
+  Find<QPushButton>(form, "Generate")->click();
+  QCOMPARE(dialogs.messages, QStringList{QStringLiteral("No LaTeX file loaded!")});
+  QCOMPARE(Find<QLabel>(form, "LabelStatus")->text(), QStringLiteral(" "));
+  QCOMPARE(Find<QPlainTextEdit>(form, "MemoGraph")->toPlainText(), QString());
+  QCOMPARE(form.Buffers().MemoFinal.Count(), 0);
+  QCOMPARE(fs::exists("/gen"), rootGenExisted);
+}
+
+/// A working directory that cannot be made: the save fails, the error is shown, the figure
+/// blocks are still shown and the window is usable again.
+void TestForm1::generateSaveError() {
+  ScopedTempDir dir;
+  test::WriteFile(dir.path() / "paper.tex", kMaster);
+  test::WriteFile(dir.path() / "gen", "a file where the directory should be");
+  ScriptedDialogs dialogs;
+  TForm1 form(dialogs);
+  QVERIFY(Drop(form, dir.path() / "paper.tex"));
+  Find<QPushButton>(form, "Generate")->click();
+
+  QCOMPARE(dialogs.errors,
+           QStringList{QStringLiteral("Cannot create file \"%1\\gen\\figures.tex\": "
+                                      "Not a directory")
+                           .arg(Q(dir.str()))});
+  QCOMPARE(dialogs.messages, QStringList());
+  QCOMPARE(Find<QLabel>(form, "LabelStatus")->text(), QStringLiteral("Saving data..."));
+  QCOMPARE(Find<QPlainTextEdit>(form, "MemoGraph")->toPlainText(), FigureBlocks(dir.str()));
+  QCOMPARE(Find<QProgressBar>(form, "CGauge1")->value(), 0);
+  for (const char* name : {"Button1", "Generate", "Button2", "Panel1"})
+    QVERIFY2(Find<QWidget>(form, name)->isEnabled(), name);
+}
+
+/// Generate lets events through (here: a message box of the figure scan), so the user could
+/// act meanwhile; loading, Generate, Run! and the target are blocked until it ends.
+void TestForm1::controlsBlockedWhileGenerating() {
+  ScopedTempDir dir;
+  test::WriteFile(dir.path() / "paper.tex", "\\begin{document}\n\\includegraphics\n");
+  test::WriteFile(dir.path() / "other.tex", "other\n");
+  ScriptedDialogs dialogs;
+  TForm1 form(dialogs);
+  QVERIFY(Drop(form, dir.path() / "paper.tex"));
+
+  QStringList enabledMeanwhile;
+  bool dropTaken = true;
+  dialogs.whileShown = [&] {
+    for (const char* name : {"Button1", "Generate", "Button2", "Panel1"})
+      if (Find<QWidget>(form, name)->isEnabled())
+        enabledMeanwhile.append(QString::fromLatin1(name));
+    dropTaken = Drop(form, dir.path() / "other.tex");
+  };
+  Find<QPushButton>(form, "Generate")->click();
+
+  QCOMPARE(dialogs.messages, QStringList{QStringLiteral("Error Extracting file name!")});
+  QCOMPARE(enabledMeanwhile, QStringList());
+  QVERIFY(!dropTaken);
+  QCOMPARE(Find<QLineEdit>(form, "Edit1")->text(), Q(dir.path() / "paper.tex"));
+  for (const char* name : {"Button1", "Generate", "Button2", "Panel1"})
+    QVERIFY2(Find<QWidget>(form, name)->isEnabled(), name);
+}
+
+/// A start-up directory that cannot be read: the three-line message, "Run!" disabled for good,
+/// Generate still works.
+void TestForm1::unreadableStartDirectory() {
+  ScopedTempDir dir("kolvane start");
+  test::WriteFile(dir.path() / "paper.tex", kMaster);
+  const fs::path gone = dir.path() / "gone";
+  fs::create_directory(gone);
+  CurrentDirectory inGone(gone);
+  fs::remove(gone);
+
+  ScriptedDialogs dialogs;
+  TForm1 form(dialogs);
+  QCOMPARE(dialogs.messages,
+           QStringList{QStringLiteral("Cannot read the location of the execution!\n"
+                                      "This means, that option 'Run!' will not work!\n"
+                                      "However, scripts can still be generated.")});
+  auto* run = Find<QPushButton>(form, "Button2");
+  QVERIFY(!run->isEnabled());
+  QVERIFY(form.State().StartDir.empty());
+
+  QVERIFY(Drop(form, dir.path() / "paper.tex"));
+  Find<QPushButton>(form, "Generate")->click();
+  QCOMPARE(dialogs.messages.size(), 1);
+  QCOMPARE(dialogs.errors, QStringList());
+  QCOMPARE(test::ReadFile(dir.path() / "gen" / "figures.tex"), FigureDocument(dir.str()));
+  QVERIFY(!run->isEnabled());
+}
+
+void TestForm1::runButtonRunsTheScript() {
+  ScopedTempDir dir("kolvane run");
+  test::WriteFile(dir.path() / "paper.tex", kMaster);
+  fs::create_directory(dir.path() / "gen");
+  const fs::path mark = dir.path() / "ran";
+  test::WriteFile(dir.path() / "gen" / "runme", "echo ran > \"" + mark.string() + "\"\n");
+  ScriptedDialogs dialogs;
+  TForm1 form(dialogs);
+  QVERIFY(Drop(form, dir.path() / "paper.tex"));
+  Find<QRadioButton>(form, "RadioOpSysUn")->click();
+
+  Find<QPushButton>(form, "Button2")->click();
+  QCOMPARE(test::ReadFile(mark), std::string("ran\n"));
+  QCOMPARE(dialogs.errors, QStringList());
+}
+
+void TestForm1::startFileLoadsAsADrop() {
+  ScopedTempDir dir;
+  test::WriteFile(dir.path() / "paper.tex", kMaster);
+  test::WriteFile(dir.path() / "notes.txt", "");
+  fs::create_directory(dir.path() / "sub");
+  ScriptedDialogs dialogs;
+  TForm1 form(dialogs);
+
+  LoadStartFile(form, Q(dir.path() / "notes.txt"));
+  QCOMPARE(dialogs.messages,
+           QStringList{QStringLiteral("notes.txt does not have a LaTeX file suffix!")});
+  QCOMPARE(Find<QLineEdit>(form, "Edit1")->text(), QString());
+
+  LoadStartFile(form, Q(dir.path() / "sub" / ".." / "paper.tex"));
+  QCOMPARE(Find<QLineEdit>(form, "Edit1")->text(), Q(dir.path() / "paper.tex"));
+  QCOMPARE(Q(form.State().MasterDir), Q(dir.str()));
+  QCOMPARE(dialogs.messages.size(), 1);
+}
+
+}  // namespace kolvane
+
+QTEST_MAIN(kolvane::TestForm1)
+#include "form1_test.moc"

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QString>
+#include <QUrl>
+#include <filesystem>
+#include <string>
+
+namespace kolvane::test {
+
+inline QString Q(const std::string& text) { return QString::fromStdString(text); }
+inline QString Q(const std::filesystem::path& path) {
+  return QString::fromStdString(path.string());
+}
+
+/// Drops `urls` on `target` the way the desktop does: a drag that enters, then the drop.
+/// False when the target refused the drag.
+inline bool Drop(QWidget& target, const QList<QUrl>& urls) {
+  QMimeData data;
+  data.setUrls(urls);
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&target, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&target, &drop);
+  return true;
+}
+
+inline bool Drop(QWidget& target, const std::filesystem::path& file) {
+  return Drop(target, {QUrl::fromLocalFile(Q(file))});
+}
+
+}  // namespace kolvane::test
