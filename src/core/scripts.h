@@ -19,8 +19,8 @@ struct ScriptBuffers {
 /// Fills the three buffers for `figureNames`, last figure first, and converts their separators
 /// for `state.TargetSystem`. `Scr` is cleared here; the other two are expected empty.
 ///
-/// Every text that comes from the document or the disk is written so that the target's
-/// interpreter takes it literally inside double quotes. A figure name the Windows interpreter
+/// Every text that comes from the document, the disk or the output field is written so that the
+/// target's interpreter takes it literally inside double quotes. A figure name the Windows interpreter
 /// cannot take that way is reported with `ShowMessage` and left out; the other figures keep
 /// their page numbers.
 void BuildScripts(const ToolState& state, const std::string& genDir, const std::string& utilsDir,
