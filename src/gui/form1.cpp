@@ -136,7 +136,16 @@ void TForm1::CreateControls() {
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
 
   scale_ = FitLayout(places);
-  resize(ScaledRect(QRect(QPoint(0, 0), kDesignedClientSize), scale_).size());
+  outerSize_ = ScaledRect(QRect(QPoint(0, 0), kDesignedOuterSize), scale_).size();
+  resize(outerSize_);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The frame is known once the window is shown; the outer size is what was designed.
+  const QSize frame = frameGeometry().size() - size();
+  if (!frameFitted_ && (frame.width() > 0 || frame.height() > 0)) resize(outerSize_ - frame);
+  frameFitted_ = true;
 }
 
 void TForm1::FormCreate() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSize>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
@@ -99,6 +100,7 @@ class TForm1 final : public QWidget {
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void CreateControls();
@@ -117,6 +119,8 @@ class TForm1 final : public QWidget {
   bool masterLoaded_ = false;
   bool busy_ = false;
   double scale_ = 1.0;
+  QSize outerSize_;
+  bool frameFitted_ = false;
 
   std::unique_ptr<ProgressBarGauge> gauge_;
   Gauge* previousGauge_ = nullptr;

@@ -112,16 +112,14 @@ void TForm1::HandleDropFiles(const QList<QUrl>& urls) {
 
 void TForm1::LoadMasterFile(const QString& fileName) {
   Guarded([&] {
-    // Read into fresh buffers so that a file which cannot be read leaves the loaded one intact.
-    LineBuffer lines;
-    std::string masterDir = state_.MasterDir;
+    // A file that cannot be read leaves the buffer empty but keeps the directory, the shown
+    // path and the status of the file loaded before.
     std::string error;
-    if (!kolvane::LoadMasterFile(ToLocal8Bit(fileName), lines, masterDir, error)) {
+    if (!kolvane::LoadMasterFile(ToLocal8Bit(fileName), memos_.MemMasterFile, state_.MasterDir,
+                                 error)) {
       dialogs_.ShowError(this, FromLocal8Bit(error));
       return;
     }
-    memos_.MemMasterFile = std::move(lines);
-    state_.MasterDir = std::move(masterDir);
     masterLoaded_ = true;
     Edit1->setText(fileName);
     LabelStatus->setText(QStringLiteral("File loaded."));

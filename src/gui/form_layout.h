@@ -15,9 +15,8 @@ struct DesignedPlace {
   QRect rect;
 };
 
-/// The designed client area of the main window (its outer size less a classic 4-pixel frame
-/// and 19-pixel title bar).
-inline constexpr QSize kDesignedClientSize{469, 306};
+/// The designed outer size of the main window, frame and title bar included.
+inline constexpr QSize kDesignedOuterSize{477, 333};
 
 /// `rect` with every edge multiplied by `scale` and rounded, so that controls which touch or
 /// keep a gap at the designed size still do at any scale and never overlap.

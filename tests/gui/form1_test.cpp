@@ -123,7 +123,7 @@ class TestForm1 : public QObject {
   void drops();
   void loadButton_data();
   void loadButton();
-  void failedLoadKeepsTheLoadedFile();
+  void failedLoadKeepsTheDirectoryAndPath();
   void generate_data();
   void generate();
   void generateShowsEachStatusAndLetsEventsThrough();
@@ -233,8 +233,8 @@ void TestForm1::controls() {
 
   const double scale = form.LayoutScale();
   QVERIFY(scale >= 1.0 && scale < 1.5);
-  QCOMPARE(form.size().width(), qRound(469 * scale));
-  QCOMPARE(form.size().height(), qRound(306 * scale));
+  QCOMPARE(form.frameGeometry().size().width(), qRound(477 * scale));
+  QCOMPARE(form.frameGeometry().size().height(), qRound(333 * scale));
   const QRect place = widget->geometry();
   QVERIFY2(qAbs(place.left() - designed.left() * scale) <= 1.0 &&
                qAbs(place.top() - designed.top() * scale) <= 1.0 &&
@@ -420,9 +420,10 @@ void TestForm1::loadButton() {
   QCOMPARE(form.Buffers().MemMasterFile.Lines(), (std::vector<std::string>{"a", "b"}));
 }
 
-/// A file that cannot be read is reported; the file loaded before stays loaded, shown and
-/// used by Generate. Before any load, a failed one leaves nothing to generate.
-void TestForm1::failedLoadKeepsTheLoadedFile() {
+/// A file that cannot be read is reported; the buffer is emptied, while the directory, the
+/// shown path and the status of the file loaded before stay, so Generate writes the figure
+/// document of an empty file there. Before any load, a failed one leaves nothing to generate.
+void TestForm1::failedLoadKeepsTheDirectoryAndPath() {
   ScopedTempDir dir("kolvane failed load");
   const fs::path good = dir.path() / "good.tex";
   test::WriteFile(good, kMaster);
@@ -442,7 +443,6 @@ void TestForm1::failedLoadKeepsTheLoadedFile() {
   QVERIFY(Drop(form, good));
   Find<QPushButton>(form, "Generate")->click();
   QCOMPARE(Find<QLabel>(form, "LabelStatus")->text(), QStringLiteral(" "));
-  const std::vector<std::string> goodLines = form.Buffers().MemMasterFile.Lines();
 
   dialogs.errors.clear();
   QVERIFY(Drop(form, folder));
@@ -456,11 +456,12 @@ void TestForm1::failedLoadKeepsTheLoadedFile() {
   QCOMPARE(Find<QLineEdit>(form, "Edit1")->text(), Q(good));
   QCOMPARE(Q(form.State().MasterDir), Q(dir.str()));
   QCOMPARE(Find<QLabel>(form, "LabelStatus")->text(), QStringLiteral(" "));
-  QCOMPARE(form.Buffers().MemMasterFile.Lines(), goodLines);
+  QCOMPARE(form.Buffers().MemMasterFile.Count(), 0);
 
   fs::remove_all(dir.path() / "gen");
   Find<QPushButton>(form, "Generate")->click();
-  QCOMPARE(test::ReadFile(dir.path() / "gen" / "figures.tex"), FigureDocument(dir.str()));
+  QCOMPARE(test::ReadFile(dir.path() / "gen" / "figures.tex"),
+           std::string("\\pagestyle{empty}\r\n\\begin{document}\r\n\\end{document}\r\n"));
   QCOMPARE(dialogs.messages.size(), 1);
 }
 
