@@ -22,6 +22,19 @@ TEST(LoaderTest, LoadsLinesAndMasterDir) {
   EXPECT_EQ(0, master.Count());
 }
 
+TEST(LoaderTest, PathIsReadAsItStands) {
+  // A backslash is part of a POSIX file name when reading; only the directory derived from the
+  // path treats it as a separator.
+  test::ScopedTempDir dir;
+  std::filesystem::create_directory(dir.path() / "a\\b");
+  const std::string file = dir.str() + "/a\\b/paper.tex";
+  test::WriteFile(file, "x");
+  LineBuffer master;
+  std::string masterDir, error;
+  ASSERT_TRUE(LoadMasterFile(file, master, masterDir, error)) << error;
+  EXPECT_EQ(dir.str() + "/a/b", masterDir);
+}
+
 TEST(LoaderTest, UnreadableFileKeepsMasterDirAndEmptiesTheBuffer) {
   test::ScopedTempDir dir;
   const std::string folder = dir.str() + "/folder.tex";

@@ -67,7 +67,7 @@ bool CreateDirectory(const std::string& path) {
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
   bytes.clear();
-  std::FILE* file = std::fopen(HostPath(path).c_str(), "rb");
+  std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     error = "Cannot open file \"" + path + "\": " + ErrnoText(errno);
     return false;

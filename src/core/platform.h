@@ -40,7 +40,8 @@ std::string HostPath(std::string path);
 /// Creates one directory level; false when it could not (an existing one included).
 bool CreateDirectory(const std::string& path);
 
-/// Reads the whole file; on failure gives a one-line error naming the file.
+/// Reads the whole file, its path taken as it stands; on failure gives a one-line error naming
+/// the file.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
 
 /// Writes `bytes` as the file `path`, replacing an existing one; `executable` makes it a
