@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
 
@@ -155,6 +156,29 @@ TEST(CliTest, MessagesReachStderr) {
   const Outcome o = Cli({"--quiet", dir.str() + "/p.tex"});
   EXPECT_EQ(0, o.status);
   EXPECT_EQ("Error Extracting file name!\n", o.err);
+}
+
+
+TEST(CliTest, RunNamesEveryPdfThatWasNotMade) {
+  test::ScopedTempDir dir("kolvane run");
+  test::WriteFile(dir.path() / "p.tex",
+                  "\\begin{document}\n\\includegraphics{a}\n\\includegraphics{sub/b}\n");
+  fs::create_directory(dir.path() / "sub");
+  // A PDF from an earlier run does not count.
+  test::WriteFile(dir.path() / "sub" / "b.pdf", "%PDF");
+  fs::last_write_time(dir.path() / "sub" / "b.pdf",
+                      fs::file_time_type::clock::now() - std::chrono::hours(1));
+  const fs::path emptyBin = dir.path() / "bin";
+  fs::create_directory(emptyBin);
+  const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", emptyBin.c_str(), 1);  // no TeX tool can be found
+  const Outcome o = Cli({"--quiet", "--run", "--target", "unix", dir.str() + "/p.tex"});
+  setenv("PATH", savedPath.c_str(), 1);
+  EXPECT_EQ(1, o.status);
+  EXPECT_NE(std::string::npos,
+            o.err.find("kolvane: not produced: " + dir.str() + "/a.pdf\n"
+                       "kolvane: not produced: " + dir.str() + "/sub/b.pdf\n"))
+      << o.err;
 }
 
 }  // namespace
