@@ -1,17 +1,23 @@
 #include "dialogs.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 
 namespace kolvane {
+namespace {
+
+// The program's own name, as message boxes of the original tool were titled; it is kept out
+// of the application's display name, which Qt would append to the window caption.
+const QString kMessageTitle = QStringLiteral("Kolvane");
+
+}  // namespace
 
 void QtDialogs::ShowMessage(QWidget* parent, const QString& text) {
-  QMessageBox::information(parent, QApplication::applicationDisplayName(), text);
+  QMessageBox::information(parent, kMessageTitle, text);
 }
 
 void QtDialogs::ShowError(QWidget* parent, const QString& text) {
-  QMessageBox::critical(parent, QApplication::applicationDisplayName(), text);
+  QMessageBox::critical(parent, kMessageTitle, text);
 }
 
 bool QtDialogs::Execute(QFileDialog& dialog, QString& fileName) {

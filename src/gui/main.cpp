@@ -8,7 +8,6 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("kolvane-gui"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Kolvane"));
   QApplication::setApplicationVersion(QStringLiteral(KOLVANE_VERSION));
 
   QCommandLineParser parser;
