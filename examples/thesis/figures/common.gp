@@ -1,0 +1,5 @@
+# Shared by every plot: plain EPS text (noenhanced) so that each tag is one string for psfrag.
+set terminal postscript eps noenhanced monochrome dashed "Helvetica" 16 size 4,2.6
+set border 3
+set tics nomirror out
+set grid
