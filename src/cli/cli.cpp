@@ -5,6 +5,11 @@
 #include <filesystem>
 #include <iostream>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include "build_command.h"
 #include "generate.h"
 #include "loader.h"
 #include "platform.h"
@@ -118,15 +123,27 @@ int RunKolvane(const std::vector<std::string>& args, std::ostream& out, std::ost
   app.add_flag("--quiet", options.quiet, "Print no progress texts");
   app.add_flag("--run", options.run,
                "Run the conversion after generating and check that every figure's PDF was made");
-  app.add_option("MASTER", options.master, "The document's master .tex file")->required();
+  // Required unless a subcommand is given; checked after parsing.
+  app.add_option("MASTER", options.master, "The document's master .tex file");
+  BuildCommandOptions buildOptions;
+  CLI::App* build = AddBuildCommand(app, buildOptions);
   app.set_version_flag("--version", std::string("kolvane ") + KOLVANE_VERSION);
 
   std::vector<const char*> argv;
   for (const auto& arg : args) argv.push_back(arg.c_str());
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
+    if (!build->parsed() && options.master.empty()) throw CLI::RequiredError("MASTER");
   } catch (const CLI::ParseError& e) {
     return app.exit(e, out, err);
+  }
+  if (build->parsed()) {
+#ifdef _WIN32
+    const bool terminal = false;
+#else
+    const bool terminal = &err == &std::cerr && isatty(2) == 1;
+#endif
+    return RunBuildCommand(buildOptions, out, err, terminal);
   }
   return Execute(options, err);
 }

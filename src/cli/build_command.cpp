@@ -1,0 +1,97 @@
+#include "build_command.h"
+
+#include <CLI/CLI.hpp>
+#include <ostream>
+
+#include "build.h"
+
+namespace kolvane {
+
+CLI::App* AddBuildCommand(CLI::App& app, BuildCommandOptions& options) {
+  CLI::App* build = app.add_subcommand(
+      "build",
+      "Turns every psfrag figure of the document into the PDF pdflatex uses, with one latex run "
+      "of the real master file; redoes only what changed.");
+  build->add_option("--jobs,-j", options.jobs, "Ghostscript runs at once (default: one per core)")
+      ->check(CLI::PositiveNumber);
+  build->add_flag("--force", options.force, "Replace PDFs that kolvane did not write");
+  build->add_flag("--quiet,-q", options.quiet, "Print nothing but errors");
+  build->add_flag("--verbose,-v", options.verbose, "Show the output of the TeX tools");
+  build->add_flag("--clean", options.clean, "Remove the working directory and stop");
+  build->add_flag("--clean-pdf", options.cleanPdf, "Remove the PDFs kolvane wrote and stop");
+  build->add_option("MASTER", options.master, "The document's master .tex file")->required();
+  return build;
+}
+
+namespace {
+
+/// Progress on a terminal: one line that rewrites itself, cleared before any message.
+class ProgressLine {
+ public:
+  ProgressLine(std::ostream& err, bool enabled) : err_(err), enabled_(enabled) {}
+  ~ProgressLine() { Clear(); }
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
+  void Show(const std::string& stage, int done, int total) {
+    if (!enabled_) return;
+    std::string line = "kolvane: " + stage;
+    if (total > 0) line += " [" + std::to_string(done) + "/" + std::to_string(total) + "]";
+    err_ << '\r' << line << "\x1b[K" << std::flush;
+    shown_ = true;
+  }
+  void Clear() {
+    if (!shown_) return;
+    err_ << "\r\x1b[K" << std::flush;
+    shown_ = false;
+  }
+
+ private:
+  std::ostream& err_;
+  bool enabled_;
+  bool shown_ = false;
+};
+
+}  // namespace
+
+int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::ostream& err,
+                    bool terminal) {
+  (void)out;
+  auto say = [&err](const std::string& line) { err << line << '\n'; };
+  if (options.clean || options.cleanPdf) {
+    bool ok = true;
+    if (options.cleanPdf) ok = CleanBuildPdfs(options.master, say) && ok;
+    std::string message;
+    if (options.clean && !CleanBuild(options.master, message)) {
+      say("kolvane: " + message);
+      ok = false;
+    }
+    return ok ? 0 : 1;
+  }
+
+  ProgressLine progress(err, terminal && !options.quiet && !options.verbose);
+  BuildEvents events;
+  events.progress = [&progress](const std::string& stage, int done, int total) {
+    progress.Show(stage, done, total);
+  };
+  events.message = [&progress, &say](const std::string& line) {
+    progress.Clear();
+    say(line);
+  };
+  BuildOptions buildOptions;
+  buildOptions.master = options.master;
+  buildOptions.jobs = options.jobs;
+  buildOptions.force = options.force;
+  buildOptions.verbose = options.verbose;
+  const BuildResult result = Build(buildOptions, events);
+  progress.Clear();
+  if (!result.ok || !options.quiet) {
+    std::string summary = "kolvane: " + std::to_string(result.made) + " of " +
+                          std::to_string(result.total) + " figures made";
+    if (result.upToDate) summary += " (up to date)";
+    say(summary);
+  }
+  return result.ok ? 0 : 1;
+}
+
+}  // namespace kolvane

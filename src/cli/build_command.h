@@ -1,0 +1,30 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace kolvane {
+
+struct BuildCommandOptions {
+  std::string master;
+  int jobs = 0;
+  bool force = false;
+  bool quiet = false;
+  bool verbose = false;
+  bool clean = false;
+  bool cleanPdf = false;
+};
+
+/// Declares `kolvane build` and its options on `app`; the values land in `options`.
+CLI::App* AddBuildCommand(CLI::App& app, BuildCommandOptions& options);
+
+/// Runs `kolvane build` as parsed. `terminal`: `err` is a terminal, so progress is one line that
+/// updates itself. Returns the exit status.
+int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::ostream& err,
+                    bool terminal);
+
+}  // namespace kolvane

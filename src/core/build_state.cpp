@@ -1,0 +1,99 @@
+#include "build_state.h"
+
+#include <filesystem>
+#include <sstream>
+
+#include "file_hash.h"
+
+namespace kolvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kHeader = "kolvane build state 1";
+
+bool QuickStamp(const std::string& path, std::uintmax_t& size, std::int64_t& mtimeNs) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (ec || !fs::is_regular_file(status)) return false;
+  size = fs::file_size(path, ec);
+  if (ec) return false;
+  const auto time = fs::last_write_time(path, ec);
+  if (ec) return false;
+  mtimeNs = std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+  return true;
+}
+
+void WriteStamp(std::ostream& out, const char* kind, const FileStamp& stamp) {
+  out << kind << ' ' << stamp.size << ' ' << stamp.mtimeNs << ' ' << stamp.hash << ' '
+      << stamp.path << '\n';
+}
+
+}  // namespace
+
+bool StampFile(const std::string& path, FileStamp& stamp) {
+  stamp.path = path;
+  return QuickStamp(path, stamp.size, stamp.mtimeNs) && HashFile(path, stamp.hash);
+}
+
+bool StillTheSame(const FileStamp& stamp) {
+  std::uintmax_t size = 0;
+  std::int64_t mtimeNs = 0;
+  if (!QuickStamp(stamp.path, size, mtimeNs) || size != stamp.size) return false;
+  if (mtimeNs == stamp.mtimeNs) return true;
+  std::string hash;
+  return HashFile(stamp.path, hash) && hash == stamp.hash;
+}
+
+std::string SerializeState(const BuildState& state) {
+  std::ostringstream out;
+  out << kHeader << '\n';
+  out << "fingerprint " << state.fingerprint << '\n';
+  out << "complete " << (state.complete ? 1 : 0) << '\n';
+  out << "figures " << state.figures << '\n';
+  for (const auto& stamp : state.inputs) WriteStamp(out, "input", stamp);
+  for (const auto& stamp : state.outputs) WriteStamp(out, "output", stamp);
+  return out.str();
+}
+
+bool ParseState(const std::string& text, BuildState& state) {
+  state = BuildState();
+  std::istringstream in(text);
+  std::string line;
+  if (!std::getline(in, line) || line != kHeader) return false;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string kind;
+    fields >> kind;
+    if (kind == "fingerprint") {
+      fields >> state.fingerprint;
+    } else if (kind == "complete") {
+      int complete = 0;
+      fields >> complete;
+      state.complete = complete == 1;
+    } else if (kind == "figures") {
+      fields >> state.figures;
+    } else if (kind == "input" || kind == "output") {
+      FileStamp stamp;
+      fields >> stamp.size >> stamp.mtimeNs >> stamp.hash;
+      if (!fields || fields.get() != ' ') return false;
+      std::getline(fields, stamp.path);  // the rest of the line, blanks included
+      if (stamp.path.empty()) return false;
+      (kind == "input" ? state.inputs : state.outputs).push_back(std::move(stamp));
+    } else if (!kind.empty()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool UpToDate(const BuildState& state, const std::string& fingerprint) {
+  if (!state.complete || state.fingerprint != fingerprint) return false;
+  for (const auto& stamp : state.inputs)
+    if (!StillTheSame(stamp)) return false;
+  for (const auto& stamp : state.outputs)
+    if (!StillTheSame(stamp)) return false;
+  return true;
+}
+
+}  // namespace kolvane

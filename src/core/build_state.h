@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kolvane {
+
+/// What a file was when the build last saw it. Size and time are a quick check; the hash
+/// decides when they differ, so that a touched but unchanged file does not count as changed.
+struct FileStamp {
+  std::string path;  // absolute
+  std::uintmax_t size = 0;
+  std::int64_t mtimeNs = 0;
+  std::string hash;
+};
+
+/// Takes the stamp of the file at `path`; false when it cannot be read.
+bool StampFile(const std::string& path, FileStamp& stamp);
+
+/// True when the file at stamp.path still has the content the stamp recorded.
+bool StillTheSame(const FileStamp& stamp);
+
+/// What the working directory remembers between builds.
+struct BuildState {
+  /// Changes whenever kolvane's own part of the run changes (its version, the hook).
+  std::string fingerprint;
+  /// Every figure was made and latex reported no error: a rerun may be skipped.
+  bool complete = false;
+  int figures = 0;
+  /// Everything latex read outside the working directory, and every graphic.
+  std::vector<FileStamp> inputs;
+  /// The PDFs kolvane wrote, as it wrote them.
+  std::vector<FileStamp> outputs;
+};
+
+std::string SerializeState(const BuildState& state);
+/// False for a file that is not a state file of this format.
+bool ParseState(const std::string& text, BuildState& state);
+
+/// True when a build with `fingerprint` would change nothing: the last one was complete, no input
+/// changed, and every PDF it wrote is still there as it wrote it.
+bool UpToDate(const BuildState& state, const std::string& fingerprint);
+
+}  // namespace kolvane

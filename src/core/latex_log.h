@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kolvane {
+
+/// One page of the build run's DVI file and the graphic it holds, as the hook wrote it.
+struct PageUse {
+  int page = 0;             // 1-based, in shipping order
+  int line = 0;             // input line of the \includegraphics
+  std::string type;         // graphics type: "eps" or "ps"
+  std::string currentFile;  // the source file being read then
+  std::string written;      // the name as the document writes it
+  std::string resolved;     // the file latex found, relative to the master's directory
+};
+
+/// A LaTeX error as `file:line: message`, with the graphic being typeset when it happened.
+struct LogError {
+  std::string file;  // as latex printed it, "./" removed
+  int line = 0;      // 0 when latex gave none
+  std::string message;
+  std::string figure;  // the resolved graphic, or empty
+};
+
+struct LatexLog {
+  std::vector<PageUse> pages;
+  std::vector<LogError> errors;
+  /// Graphics passed over because DVI mode cannot show them.
+  std::vector<std::string> skipped;
+  /// latex stopped before the end of the document (emergency stop, fatal error).
+  bool stoppedEarly = false;
+};
+
+/// Reads a log written with -file-line-error and an unlimited line length.
+LatexLog ParseLatexLog(std::string_view log);
+
+/// The error as the command line prints it.
+std::string FormatError(const LogError& error);
+
+}  // namespace kolvane

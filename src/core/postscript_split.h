@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kolvane {
+
+/// A DSC PostScript file (as dvips writes it) cut at its `%%Page:` comments.
+struct PostScriptPages {
+  std::string_view prolog;   // everything before the first page
+  std::vector<std::string_view> pages;
+  std::string_view trailer;  // from `%%Trailer` on
+};
+
+PostScriptPages SplitPostScript(std::string_view ps);
+
+/// A file of its own holding pages [first, last) (0-based), for one Ghostscript run of a chunk.
+std::string PostScriptChunk(const PostScriptPages& split, size_t first, size_t last);
+
+}  // namespace kolvane

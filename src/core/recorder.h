@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kolvane {
+
+/// The files a TeX run read, from its -recorder file: absolute, normalised, each once, in the
+/// order first read. Relative names are taken against the run's PWD line.
+std::vector<std::string> RecordedInputs(std::string_view fls);
+
+}  // namespace kolvane
