@@ -20,9 +20,10 @@ bool ParseInt(std::string_view digits, int& value) {
   return ec == std::errc() && end == digits.data() + digits.size();
 }
 
-/// `kolvane:page:<page>:<line>:<type>:<current>|<written>|<resolved>`
+/// `kolvane:page:<page>:<line>:<type>`; the names follow on lines of their own, so that they
+/// may hold any character.
 bool ParsePage(std::string_view rest, PageUse& use) {
-  std::string_view fields[3];
+  std::string_view fields[2];
   for (auto& field : fields) {
     const size_t colon = rest.find(':');
     if (colon == std::string_view::npos) return false;
@@ -30,13 +31,7 @@ bool ParsePage(std::string_view rest, PageUse& use) {
     rest.remove_prefix(colon + 1);
   }
   if (!ParseInt(fields[0], use.page) || !ParseInt(fields[1], use.line)) return false;
-  use.type = std::string(fields[2]);
-  const size_t first = rest.find('|');
-  const size_t last = rest.rfind('|');
-  if (first == std::string_view::npos || first == last) return false;
-  use.currentFile = WithoutDotSlash(rest.substr(0, first));
-  use.written = std::string(rest.substr(first + 1, last - first - 1));
-  use.resolved = std::string(rest.substr(last + 1));
+  use.type = std::string(rest);
   return true;
 }
 
@@ -76,6 +71,12 @@ LatexLog ParseLatexLog(std::string_view log) {
       PageUse use;
       if (ParsePage(line.substr(13), use)) result.pages.push_back(std::move(use));
       figure.clear();
+    } else if (StartsWith(line, "kolvane:page-current:")) {
+      if (!result.pages.empty()) result.pages.back().currentFile = WithoutDotSlash(line.substr(21));
+    } else if (StartsWith(line, "kolvane:page-written:")) {
+      if (!result.pages.empty()) result.pages.back().written = std::string(line.substr(21));
+    } else if (StartsWith(line, "kolvane:page-resolved:")) {
+      if (!result.pages.empty()) result.pages.back().resolved = std::string(line.substr(22));
     } else if (StartsWith(line, "kolvane:skip:")) {
       const std::string_view rest = line.substr(13);
       const size_t colon = rest.find(':');
