@@ -225,11 +225,17 @@ bool Builder::RunLatex(LatexLog& log, std::vector<std::string>& inputs) {
     for (std::string& input : RecordedInputs(text))
       if (!Inside(fs::path(input), layout_.work)) inputs.push_back(std::move(input));
   }
-  for (LogError& logError : log.errors) {
+  // One mistake can set off hundreds of errors; the first ones tell what went wrong.
+  constexpr size_t kErrorsShown = 20;
+  for (size_t i = 0; i < log.errors.size(); ++i) {
+    LogError& logError = log.errors[i];
     if (!logError.figure.empty())
       logError.figure = fs::path(logError.figure).lexically_normal().generic_string();
-    Say(FormatError(logError));
+    if (i < kErrorsShown) Say(FormatError(logError));
   }
+  if (log.errors.size() > kErrorsShown)
+    Say("kolvane: " + std::to_string(log.errors.size() - kErrorsShown) +
+        " more LaTeX errors; see " + (layout_.work / (layout_.stem + ".log")).string());
   errors_ = !log.errors.empty();
   if (log.stoppedEarly) {
     errors_ = true;
