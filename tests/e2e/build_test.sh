@@ -1,0 +1,420 @@
+#!/usr/bin/env bash
+# `kolvane build` with the real TeX tools on one document of tests/e2e/build, copied into a
+# directory whose path holds a blank and built from a sibling directory through a relative path.
+# Usage: build_test.sh KOLVANE_EXECUTABLE SOURCE_DIR CASE
+#
+# tests/e2e/build/CASE/expect says what to expect, one statement a line ('#' starts a comment):
+#   create PATH                 before the first run, ghostscript makes PATH (.pdf, .png or .jpg),
+#                               a small picture of the word foreignword: a file of another program
+#   run [OPTIONS]               runs `kolvane build OPTIONS main.tex`; the lines up to the next
+#                               run say what this run must do:
+#   status N                      its exit status (0 if not given)
+#   figure PDF | WORDS | TAGS     PDF was written: one page of the EPS's own size, showing every
+#                                 one of WORDS and none of TAGS
+#   message PATTERN               a line of its output matches PATTERN (a bash extglob pattern)
+#   last PATTERN                  the last line on stderr matches PATTERN
+# After every run, each file of the document other than its figure PDFs and the working
+# directory main.kolvane/ keeps its bytes, and no file appears but those PDFs; no output line
+# looks like a LaTeX error (FILE.tex:LINE: ...) unless a message line asks for it.
+# Then pdflatex typesets the document, and
+#   document shows WORDS        the typeset document shows every one of WORDS
+#   document hides WORDS        and none of these
+#   samesize LABEL BODY         a label word comes out as tall as a word of the body text
+#
+# CASE `incremental` builds the `chapters` document again and again through logging wrappers
+# of latex, dvips and gs: nothing to do runs no tool, an edited EPS rewrites only its PDF, and
+# --clean-pdf and --clean remove what they should and nothing else.
+set -uo pipefail
+shopt -s extglob
+
+kolvane=$1
+source_dir=$2
+case_name=$3
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+[ -x "$kolvane" ] || { echo "FAIL: no kolvane executable at $kolvane"; exit 1; }
+kolvane=$(realpath "$kolvane")
+
+document_case=$case_name
+[ "$case_name" = incremental ] && document_case=chapters
+case_dir="$source_dir/tests/e2e/build/$document_case"
+[ -f "$case_dir/expect" ] || { echo "FAIL: no $case_dir/expect"; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kolvane build.XXXXXX")
+trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
+doc="$work/the doc"
+start="$work/start here"
+mkdir -p "$start"
+cp -r "$case_dir" "$doc"
+rm -f "$doc/expect"
+
+trim() { local s=$1; s=${s##+([[:space:]])}; s=${s%%+([[:space:]])}; printf '%s' "$s"; }
+
+# --- the expectations ---------------------------------------------------------------------
+creates=()
+run_options=()  # per run: its options
+run_status=()   # per run: the exit status
+run_figures=()  # per run: figure lines "PDF|WORDS|TAGS", one a line
+run_messages=() # per run: message patterns, one a line
+run_last=()     # per run: the pattern for the last line on stderr
+doc_shows=()
+doc_hides=()
+samesize=()
+runs=-1
+while IFS= read -r line || [ -n "$line" ]; do
+  line=$(trim "$line")
+  [ -z "$line" ] || [[ "$line" == "#"* ]] && continue
+  keyword=${line%%+([[:space:]])*}
+  rest=$(trim "${line#"$keyword"}")
+  if [ "$keyword" != run ] && [ "$runs" -lt 0 ] &&
+    [[ "$keyword" == @(status|figure|message|last) ]]; then
+    echo "FAIL: $case_dir/expect: '$keyword' before the first run"
+    exit 1
+  fi
+  case $keyword in
+    create) creates+=("$rest") ;;
+    run)
+      runs=$((runs + 1))
+      run_options[runs]=$rest
+      run_status[runs]=0
+      run_figures[runs]=""
+      run_messages[runs]=""
+      run_last[runs]=""
+      ;;
+    status) run_status[runs]=$rest ;;
+    figure) run_figures[runs]+="$rest"$'\n' ;;
+    message) run_messages[runs]+="$rest"$'\n' ;;
+    last) run_last[runs]=$rest ;;
+    document)
+      what=${rest%%+([[:space:]])*}
+      words=$(trim "${rest#"$what"}")
+      case $what in
+        shows) read -ra add <<<"$words" && doc_shows+=("${add[@]}") ;;
+        hides) read -ra add <<<"$words" && doc_hides+=("${add[@]}") ;;
+        *) echo "FAIL: $case_dir/expect: unknown line: $line" && exit 1 ;;
+      esac
+      ;;
+    samesize) samesize+=("$rest") ;;
+    *) echo "FAIL: $case_dir/expect: unknown line: $line" && exit 1 ;;
+  esac
+done <"$case_dir/expect"
+[ "$runs" -ge 0 ] || { echo "FAIL: $case_dir/expect has no run"; exit 1; }
+
+# --- helpers ------------------------------------------------------------------------------
+# A small picture of the word foreignword, in the format PATH's extension names.
+make_foreign() {
+  local path=$1 device
+  case $path in
+    *.pdf) device=pdfwrite ;;
+    *.png) device=png16m ;;
+    *.jpg) device=jpeg ;;
+    *) echo "FAIL: cannot make $path" && exit 1 ;;
+  esac
+  printf '%s\n' '%!PS-Adobe-3.0 EPSF-3.0' '%%BoundingBox: 0 0 120 40' \
+    '/Helvetica findfont 14 scalefont setfont 8 14 moveto (foreignword) show' >"$work/foreign.eps"
+  mkdir -p "$(dirname "$doc/$path")"
+  gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -r72 -sDEVICE=$device -sOutputFile="$doc/$path" \
+    "$work/foreign.eps" || { echo "FAIL: ghostscript could not make $path"; exit 1; }
+}
+
+# Every file of the document but the working directory, with its hash: "HASH  ./PATH" lines.
+snapshot() {
+  (cd "$doc" && find . -path ./main.kolvane -prune -o -type f -print0 | sort -z |
+    xargs -0 -r sha256sum)
+}
+
+# The modification time of a file, with its fraction.
+mtime() { find "$1" -maxdepth 0 -printf '%T@'; }
+
+text_of() { pdftotext "$1" - 2>/dev/null | tr -s ' \n' ' '; }
+
+# The EPS (or PS) a figure PDF stands for: figs/a.pdf for figs/a.eps or figs/a.ps,
+# figs/a-eps-converted-to.pdf for figs/a.eps.
+source_of() {
+  local pdf=$1
+  if [[ "$pdf" == *-eps-converted-to.pdf ]]; then
+    echo "${pdf%-eps-converted-to.pdf}.eps"
+  elif [ -f "${pdf%.pdf}.eps" ]; then
+    echo "${pdf%.pdf}.eps"
+  else
+    echo "${pdf%.pdf}.ps"
+  fi
+}
+
+check_figure() {
+  local relative=$1 words=$2 tags=$3 pdf="$doc/$1" eps info pages width height
+  [ -f "$pdf" ] || { fail "$relative was not written"; return; }
+  info=$(pdfinfo "$pdf" 2>&1) || { fail "$relative is no PDF: $info"; return; }
+  pages=$(awk '/^Pages:/ {print $2}' <<<"$info")
+  [ "$pages" = 1 ] || fail "$relative has $pages pages"
+  read -r width height < <(awk '/^Page size:/ {print $3, $5}' <<<"$info")
+  # Cropped: far from a page of A4 (595 by 842) or letter (612 by 792) ...
+  awk -v w="$width" -v h="$height" 'BEGIN { exit !(w < 450 && h < 450) }' ||
+    fail "$relative is not cropped: $width x $height"
+  # ... and exactly the EPS's own bounding box, whatever size the document asks for.
+  eps=$(source_of "$pdf")
+  if [ -f "$eps" ]; then
+    read -r _ llx lly urx ury < <(grep -m1 '^%%BoundingBox:' "$eps")
+    awk -v w="$width" -v h="$height" -v ew=$((urx - llx)) -v eh=$((ury - lly)) \
+      'BEGIN { d1 = w - ew; d2 = h - eh; exit !(d1 * d1 <= 2.25 && d2 * d2 <= 2.25) }' ||
+      fail "$relative is $width x $height, its EPS $((urx - llx)) x $((ury - lly))"
+  else
+    fail "no EPS for $relative"
+  fi
+  check_text "$relative" "$(text_of "$pdf")" "$words" "$tags"
+}
+
+# The text of a PDF shows every one of WORDS and none of TAGS.
+check_text() {
+  local what=$1 text=$2 word lacks="" shows=""
+  for word in $3; do [[ "$text" == *"$word"* ]] || lacks+=" $word"; done
+  for word in $4; do [[ "$text" != *"$word"* ]] || shows+=" $word"; done
+  [ -z "$lacks" ] || fail "$what lacks$lacks"
+  [ -z "$shows" ] || fail "$what shows$shows"
+  [ -z "$lacks$shows" ] || echo "  its text: $text"
+}
+
+# Runs kolvane build with the given options; its output goes to $work/out and $work/err.
+build() {
+  (cd "$start" && timeout 240 "$kolvane" build "$@" "../the doc/main.tex" </dev/null \
+    >"$work/out" 2>"$work/err")
+}
+
+show_output() {
+  echo "--- kolvane build $* : stdout"
+  cat "$work/out"
+  echo "--- stderr"
+  cat "$work/err"
+  echo "---"
+}
+
+# --- a case from its expect file ----------------------------------------------------------
+run_case() {
+  local i before after status entry pdf words tags line pattern last found
+  local failures_before hash path label body
+  local -A old new allowed
+  for entry in "${creates[@]}"; do make_foreign "$entry"; done
+
+  for ((i = 0; i <= runs; i++)); do
+    failures_before=$failures
+    read -ra options <<<"${run_options[i]}"
+    before=$(snapshot)
+    build "${options[@]}"
+    status=$?
+    after=$(snapshot)
+    [ "$status" = "${run_status[i]}" ] ||
+      fail "run $((i + 1)) (${run_options[i]:-no options}) exited with $status, not ${run_status[i]}"
+
+    allowed=()
+    while IFS= read -r entry; do
+      [ -n "$entry" ] || continue
+      IFS='|' read -r pdf words tags <<<"$entry"
+      pdf=$(trim "$pdf")
+      allowed["./$pdf"]=1
+      check_figure "$pdf" "$words" "$tags"
+    done <<<"${run_figures[i]}"
+
+    # Nothing but the figure PDFs appears or changes, nothing goes away.
+    old=() new=()
+    while read -r hash path; do [ -n "$path" ] && old["$path"]=$hash; done <<<"$before"
+    while read -r hash path; do [ -n "$path" ] && new["$path"]=$hash; done <<<"$after"
+    for path in "${!new[@]}"; do
+      [ -n "${allowed[$path]:-}" ] && continue
+      if [ -z "${old[$path]:-}" ]; then
+        fail "run $((i + 1)) wrote ${path#./}"
+      elif [ "${old[$path]}" != "${new[$path]}" ]; then
+        fail "run $((i + 1)) changed ${path#./}"
+      fi
+    done
+    for path in "${!old[@]}"; do
+      [ -n "${new[$path]:-}" ] || fail "run $((i + 1)) removed ${path#./}"
+    done
+
+    while IFS= read -r pattern; do
+      [ -n "$pattern" ] || continue
+      found=0
+      while IFS= read -r line; do
+        # shellcheck disable=SC2053 # the expect file's patterns
+        [[ "$line" == $pattern ]] && found=1 && break
+      done < <(cat "$work/err" "$work/out")
+      [ "$found" = 1 ] || fail "run $((i + 1)) printed no line like: $pattern"
+    done <<<"${run_messages[i]}"
+    while IFS= read -r line; do
+      [[ "$line" =~ ^[^[:space:]]*\.tex:[0-9]+:\  ]] || continue
+      found=0
+      while IFS= read -r pattern; do
+        # shellcheck disable=SC2053
+        [ -n "$pattern" ] && [[ "$line" == $pattern ]] && found=1 && break
+      done <<<"${run_messages[i]}"
+      [ "$found" = 1 ] || fail "run $((i + 1)) printed an error: $line"
+    done < <(cat "$work/err" "$work/out")
+    if [ -n "${run_last[i]}" ]; then
+      last=$(tail -n 1 "$work/err")
+      # shellcheck disable=SC2053
+      [[ "$last" == ${run_last[i]} ]] ||
+        fail "run $((i + 1)): the last line on stderr is \"$last\", not \"${run_last[i]}\""
+    fi
+    [ "$failures" = "$failures_before" ] || show_output "${options[@]}"
+  done
+
+  # pdflatex, given the PDFs, shows every label.
+  if ! (cd "$doc" && timeout 240 pdflatex -interaction=nonstopmode main.tex \
+    >"$work/pdflatex.log" 2>&1 </dev/null); then
+    grep -A3 '^!' "$doc/main.log" | head -20
+    fail "pdflatex could not typeset the document"
+  fi
+  [ -f "$doc/main.pdf" ] || { fail "pdflatex wrote no main.pdf"; return; }
+  check_text "the typeset document" "$(text_of "$doc/main.pdf")" "${doc_shows[*]}" "${doc_hides[*]}"
+  for entry in "${samesize[@]}"; do
+    read -r label body <<<"$entry"
+    check_same_size "$label" "$body"
+  done
+}
+
+# The height of a word's box in the typeset document (its first occurrence).
+height_of() {
+  pdftotext -bbox "$doc/main.pdf" - 2>/dev/null | grep -m1 ">$1</word>" |
+    sed -E 's/.*yMin="([0-9.]+)".*yMax="([0-9.]+)".*/\1 \2/' | awk '{print $2 - $1}'
+}
+
+check_same_size() {
+  local label=$1 body=$2 lh bh
+  lh=$(height_of "$label")
+  bh=$(height_of "$body")
+  { [ -n "$lh" ] && [ -n "$bh" ]; } || { fail "cannot measure $label and $body"; return; }
+  awk -v l="$lh" -v b="$bh" 'BEGIN { r = l / b; exit !(r > 0.9 && r < 1.1) }' ||
+    fail "the label $label is $lh pt tall, the text's $body $bh pt"
+}
+
+# --- incremental: the chapters document built again and again ------------------------------
+run_incremental() {
+  local tools="$work/logging tools" calls="$work/calls" tool real pdf figures=() entry
+  : >"$calls"
+  local status edited="chap/detail-plot" touched step
+  local -A hashes times
+  mkdir -p "$tools"
+  for tool in latex dvips gs; do
+    real=$(command -v "$tool") || { fail "no $tool on PATH"; return; }
+    printf '#!/bin/sh\necho %s >>"%s"\nexec "%s" "$@"\n' "$tool" "$calls" "$real" >"$tools/$tool"
+    chmod +x "$tools/$tool"
+  done
+  while IFS= read -r entry; do
+    [ -n "$entry" ] && figures+=("$(trim "${entry%%|*}")")
+  done <<<"${run_figures[0]}"
+  local total=${#figures[@]}
+  calls_of() { grep -cx "$1" "$calls" 2>/dev/null; }
+  remember() {
+    hashes=() times=()
+    for pdf in "${figures[@]}"; do
+      hashes[$pdf]=$(sha256sum <"$doc/$pdf")
+      times[$pdf]=$(mtime "$doc/$pdf")
+    done
+  }
+  kept_as_is() { # the PDFs but $1 have the bytes and times remembered
+    for pdf in "${figures[@]}"; do
+      [ "$pdf" = "$1" ] && continue
+      { [ "$(sha256sum <"$doc/$pdf")" = "${hashes[$pdf]}" ] &&
+        [ "$(mtime "$doc/$pdf")" = "${times[$pdf]}" ]; } || fail "$2: $pdf was rewritten"
+    done
+  }
+  with_tools() { PATH="$tools:$PATH" build; }
+  edit() { echo "% edited" >>"$doc/$1" && touch "$doc/$1"; }
+
+  # The first run: latex once, dvips once, and ghostscript.
+  with_tools
+  status=$?
+  [ "$status" = 0 ] || { show_output; fail "the first run exited with $status"; return; }
+  [ "$(calls_of latex)" = 1 ] || fail "the first run ran latex $(calls_of latex) times"
+  [ "$(calls_of dvips)" = 1 ] || fail "the first run ran dvips $(calls_of dvips) times"
+  [ "$(calls_of gs)" -ge 1 ] || fail "the first run ran no gs"
+  [ -d "$doc/main.kolvane" ] || fail "no working directory main.kolvane"
+  for pdf in "${figures[@]}"; do [ -f "$doc/$pdf" ] || fail "the first run wrote no $pdf"; done
+  [ "$failures" = 0 ] || return
+
+  # Nothing changed: no tool runs, no PDF is touched.
+  step=$failures
+  remember
+  : >"$calls"
+  with_tools
+  status=$?
+  [ "$status" = 0 ] || fail "the run with nothing to do exited with $status"
+  [ ! -s "$calls" ] || fail "the run with nothing to do ran: $(tr '\n' ' ' <"$calls")"
+  kept_as_is "" "the run with nothing to do"
+  [ "$(tail -n 1 "$work/err")" = "kolvane: $total of $total figures made" ] ||
+    fail "the run with nothing to do ended with: $(tail -n 1 "$work/err")"
+  [ "$failures" = "$step" ] || show_output
+
+  # One EPS edited, in the file the included chapter inputs: only its PDF is rewritten.
+  step=$failures
+  touched="$edited.pdf"
+  edit "$edited.eps"
+  with_tools
+  status=$?
+  [ "$status" = 0 ] || fail "the run after the edit exited with $status"
+  [ "$(mtime "$doc/$touched")" != "${times[$touched]}" ] || fail "$touched was not rewritten"
+  kept_as_is "$touched" "the run after editing $edited.eps"
+  while IFS= read -r entry; do
+    [ -n "$entry" ] || continue
+    IFS='|' read -r pdf words tags <<<"$entry"
+    [ "$(trim "$pdf")" = "$touched" ] && check_figure "$touched" "$words" "$tags"
+  done <<<"${run_figures[0]}"
+  [ "$failures" = "$step" ] || show_output
+
+  # --clean-pdf removes the figure PDFs and not a PDF of another program's.
+  step=$failures
+  make_foreign chap/other.pdf
+  local before after removed added expected
+  before=$(cd "$doc" && find . -path ./main.kolvane -prune -o -print | sort)
+  build --clean-pdf
+  status=$?
+  [ "$status" = 0 ] || fail "--clean-pdf exited with $status"
+  after=$(cd "$doc" && find . -path ./main.kolvane -prune -o -print | sort)
+  removed=$(comm -23 <(echo "$before") <(echo "$after") | tr '\n' ' ')
+  added=$(comm -13 <(echo "$before") <(echo "$after") | tr '\n' ' ')
+  expected=$(printf './%s\n' "${figures[@]}" | sort | tr '\n' ' ')
+  [ "$removed" = "$expected" ] || fail "--clean-pdf removed \"$removed\", not \"$expected\""
+  [ -z "$added" ] || fail "--clean-pdf wrote $added"
+  [ "$failures" = "$step" ] || show_output --clean-pdf
+
+  # Built again, then --clean removes the working directory and nothing else.
+  build
+  status=$?
+  [ "$status" = 0 ] || { show_output; fail "the run after --clean-pdf exited with $status"; }
+  step=$failures
+  before=$(cd "$doc" && find . -path ./main.kolvane -prune -o -print | sort)
+  build --clean
+  status=$?
+  [ "$status" = 0 ] || fail "--clean exited with $status"
+  [ ! -e "$doc/main.kolvane" ] || fail "--clean left main.kolvane"
+  after=$(cd "$doc" && find . -path ./main.kolvane -prune -o -print | sort)
+  [ "$before" = "$after" ] ||
+    fail "--clean touched more: $(diff <(echo "$before") <(echo "$after") | tr '\n' ' ')"
+  [ "$failures" = "$step" ] || show_output --clean
+
+  # Its own PDFs stay kolvane's without the working directory: an edit rewrites one freely.
+  step=$failures
+  remember
+  touched="chap/pics/one.pdf"
+  edit chap/pics/one.eps
+  build
+  status=$?
+  [ "$status" = 0 ] || fail "the run after --clean exited with $status"
+  [ "$(mtime "$doc/$touched")" != "${times[$touched]}" ] ||
+    fail "after --clean, $touched was not rewritten"
+  ! grep -q "kolvane: kept" "$work/err" || fail "after --clean, kolvane kept its own PDFs"
+  [ "$failures" = "$step" ] || show_output
+}
+
+if [ "$case_name" = incremental ]; then
+  run_incremental
+else
+  run_case
+fi
+
+if [ "$failures" -eq 0 ]; then
+  echo "build $case_name: passed"
+  exit 0
+fi
+echo "build $case_name: failed ($failures checks)"
+exit 1
