@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kHookName = "kolvane-hook.tex";
 constexpr const char* kStateName = "state";
-constexpr const char* kOwnMark = "/KolvaneBuild(figure)";
+constexpr const char* kOwnMark = "/KolvaneBuild true";
 // A figure page as large as a letter or A4 sheet means the page was not cropped to the graphic.
 constexpr double kFullPageWidth = 595;
 constexpr double kFullPageHeight = 792;
@@ -276,7 +276,7 @@ bool Builder::Convert(size_t pages) {
   const fs::path dvi = layout_.work / (layout_.stem + ".dvi");
   const fs::path ps = layout_.work / (layout_.stem + ".ps");
   Progress("dvips", 0, static_cast<int>(figures_.size()));
-  if (!RunTool(Tool({"dvips", "-q", "-R1", "-o", ps.string(), dvi.string()}, "dvips"), "dvips",
+  if (!RunTool(Tool({"dvips", "-q", "-R1", "-K", "-o", ps.string(), dvi.string()}, "dvips"), "dvips",
                true))
     return false;
 
@@ -302,7 +302,7 @@ bool Builder::Convert(size_t pages) {
     ProcessSpec spec = Tool(
         {"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pdfwrite",
          "-dAutoRotatePages=/None", "-dOmitInfoDate", "-dOmitID", "-dOmitXMP",
-         "-dWriteObjStms=false", "-dWriteXRefStm=false",
+         "-dWriteObjStms=false", "-dWriteXRefStm=false", "-dParseDSCComments=false",
          "-sOutputFile=" + (pageDir / (std::to_string(k) + "-%d.pdf")).string(), chunk.string()},
         "gs");
     if (!options_.verbose) spec.outputFile = (pageDir / ("gs" + std::to_string(k) + ".out")).string();
