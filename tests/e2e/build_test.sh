@@ -272,9 +272,10 @@ run_case() {
   done
 }
 
-# The height of a word's box in the typeset document (its first occurrence).
+# The height of a word's box in the typeset document (its first occurrence, a stop after it
+# or not).
 height_of() {
-  pdftotext -bbox "$doc/main.pdf" - 2>/dev/null | grep -m1 ">$1</word>" |
+  pdftotext -bbox "$doc/main.pdf" - 2>/dev/null | grep -m1 -E ">$1[.,;:]?</word>" |
     sed -E 's/.*yMin="([0-9.]+)".*yMax="([0-9.]+)".*/\1 \2/' | awk '{print $2 - $1}'
 }
 
