@@ -24,6 +24,7 @@
 # CASE `incremental` builds the `chapters` document again and again through logging wrappers
 # of latex, dvips and gs: nothing to do runs no tool, an edited EPS rewrites only its PDF, and
 # --clean-pdf and --clean remove what they should and nothing else.
+# KEEP_WORK=1 keeps the temporary directory for a look afterwards.
 set -uo pipefail
 shopt -s extglob
 
