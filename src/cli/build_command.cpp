@@ -86,10 +86,9 @@ int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::
   const BuildResult result = Build(buildOptions, events);
   progress.Clear();
   if (!result.ok || !options.quiet) {
-    std::string summary = "kolvane: " + std::to_string(result.made) + " of " +
-                          std::to_string(result.total) + " figures made";
-    if (result.upToDate) summary += " (up to date)";
-    say(summary);
+    if (result.upToDate) say("kolvane: nothing changed since the last build");
+    say("kolvane: " + std::to_string(result.made) + " of " + std::to_string(result.total) +
+        " figures made");
   }
   return result.ok ? 0 : 1;
 }
