@@ -181,5 +181,31 @@ TEST(CliTest, RunNamesEveryPdfThatWasNotMade) {
       << o.err;
 }
 
+TEST(CliTest, BuildIsASubcommandBesideTheOldForm) {
+  Outcome o = Cli({"build", "--help"});
+  EXPECT_EQ(0, o.status);
+  for (const char* option :
+       {"--jobs", "--force", "--quiet", "--verbose", "--clean", "--clean-pdf", "MASTER"})
+    EXPECT_NE(std::string::npos, o.out.find(option)) << option;
+
+  o = Cli({"build"});
+  EXPECT_NE(0, o.status);
+  EXPECT_NE(std::string::npos, o.err.find("MASTER is required")) << o.err;
+  o = Cli({"build", "--jobs", "0", "x.tex"});
+  EXPECT_NE(0, o.status);
+  EXPECT_NE(std::string::npos, o.err.find("--jobs")) << o.err;
+  // Without the subcommand, the master file is still required.
+  o = Cli({"--quiet"});
+  EXPECT_NE(0, o.status);
+  EXPECT_NE(std::string::npos, o.err.find("MASTER is required")) << o.err;
+
+  test::ScopedTempDir dir;
+  const std::string missing = dir.str() + "/none.tex";
+  o = Cli({"build", missing});
+  EXPECT_EQ(1, o.status);
+  EXPECT_EQ("kolvane: cannot read \"" + missing + "\": no such file\nkolvane: 0 of 0 figures made\n",
+            o.err);
+}
+
 }  // namespace
 }  // namespace kolvane
