@@ -392,8 +392,8 @@ BuildResult Builder::Run() {
   const auto chunks = Chunks(pages, jobs);
   const fs::path pageDir = layout_.work / "pages";
   int done = 0;
+  Progress("writing", done, result.total);
   for (Figure& figure : figures_) {
-    Progress("writing", done, result.total);
     if (figure.failure.empty()) {
       std::string first;
       const fs::path firstPdf = PagePdf(pageDir, static_cast<size_t>(figure.uses.front()->page), chunks);
