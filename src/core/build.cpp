@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 constexpr const char* kHookName = "kolvane-hook.tex";
 constexpr const char* kStateName = "state";
 constexpr const char* kOwnMark = "/KolvaneBuild true";
+constexpr const char* kKept = "kept";
 // A figure page as large as a letter or A4 sheet means the page was not cropped to the graphic.
 constexpr double kFullPageWidth = 595;
 constexpr double kFullPageHeight = 792;
@@ -121,14 +122,24 @@ fs::path SourceFile(const Layout& layout, const std::string& resolved,
   return local;
 }
 
+bool IsConversionTarget(const fs::path& pdf) {
+  const std::string name = pdf.filename().string();
+  const std::string suffix = "-eps-converted-to.pdf";
+  return name.size() > suffix.size() &&
+         name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 bool IsOurs(const fs::path& pdf) {
   std::string bytes, error;
   return ReadWholeFile(pdf.string(), bytes, error) && bytes.find(kOwnMark) != std::string::npos;
 }
 
-/// Chunks of pages for Ghostscript runs side by side: [first, last) each.
-std::vector<std::pair<size_t, size_t>> Chunks(size_t pages, int jobs) {
-  std::vector<std::pair<size_t, size_t>> chunks;
+/// Pages [first, last) of the PostScript file for each Ghostscript run.
+using Chunking = std::vector<std::pair<size_t, size_t>>;
+
+/// Chunks of pages for Ghostscript runs side by side, as even as they come.
+Chunking Chunks(size_t pages, int jobs) {
+  Chunking chunks;
   if (pages == 0) return chunks;
   const size_t count = std::min(pages, static_cast<size_t>(std::max(jobs, 1)));
   const size_t size = (pages + count - 1) / count;
@@ -140,7 +151,11 @@ std::vector<std::pair<size_t, size_t>> Chunks(size_t pages, int jobs) {
 class Builder {
  public:
   Builder(const BuildOptions& options, const BuildEvents& events)
-      : options_(options), events_(events), layout_(LayoutFor(options.master)) {}
+      : options_(options),
+        events_(events),
+        layout_(LayoutFor(options.master)),
+        jobs_(options.jobs > 0 ? options.jobs
+                               : std::max(1, static_cast<int>(std::thread::hardware_concurrency()))) {}
 
   BuildResult Run();
 
@@ -169,11 +184,14 @@ class Builder {
   bool RunLatex(LatexLog& log, std::vector<std::string>& inputs);
   void CollectFigures(const LatexLog& log, const std::vector<std::string>& inputs);
   bool Convert(size_t pages);
+  std::string CheckedPdf(const Figure& figure, const Chunking& chunks, std::string& pdf);
+  void Deliver(Figure& figure, const std::string& pdf);
   void SaveState(const std::vector<std::string>& inputs, bool complete);
 
   const BuildOptions& options_;
   const BuildEvents& events_;
   Layout layout_;
+  int jobs_;
   BuildState previous_;
   std::vector<Figure> figures_;
   bool errors_ = false;
@@ -290,10 +308,8 @@ bool Builder::Convert(size_t pages) {
   const fs::path pageDir = layout_.work / "pages";
   fs::remove_all(pageDir, ec);
   fs::create_directory(pageDir, ec);
-  const int jobs =
-      options_.jobs > 0 ? options_.jobs : static_cast<int>(std::thread::hardware_concurrency());
   std::vector<ProcessSpec> specs;
-  const auto chunks = Chunks(pages, jobs);
+  const auto chunks = Chunks(pages, jobs_);
   for (size_t k = 0; k < chunks.size(); ++k) {
     const fs::path chunk = pageDir / ("chunk" + std::to_string(k) + ".ps");
     if (!WriteWholeFile(chunk.string(), PostScriptChunk(split, chunks[k].first, chunks[k].second),
@@ -323,11 +339,66 @@ bool Builder::Convert(size_t pages) {
 }
 
 /// The PDF Ghostscript wrote for DVI page `page` (1-based).
-fs::path PagePdf(const fs::path& pageDir, size_t page, const std::vector<std::pair<size_t, size_t>>& chunks) {
+fs::path PagePdf(const fs::path& pageDir, int page, const Chunking& chunks) {
+  const size_t index = static_cast<size_t>(page > 0 ? page - 1 : 0);
   for (size_t k = 0; k < chunks.size(); ++k)
-    if (page - 1 >= chunks[k].first && page - 1 < chunks[k].second)
-      return pageDir / (std::to_string(k) + "-" + std::to_string(page - chunks[k].first) + ".pdf");
+    if (index >= chunks[k].first && index < chunks[k].second)
+      return pageDir / (std::to_string(k) + "-" + std::to_string(index - chunks[k].first + 1) + ".pdf");
   return {};
+}
+
+std::string Builder::CheckedPdf(const Figure& figure, const Chunking& chunks, std::string& pdf) {
+  const fs::path pageDir = layout_.work / "pages";
+  std::string error;
+  if (!ReadWholeFile(PagePdf(pageDir, figure.uses.front()->page, chunks).string(), pdf, error))
+    return "Ghostscript made no PDF of its page";
+  const PdfInfo info = InspectPdf(pdf);
+  if (info.pages != 1) return "its PDF has " + std::to_string(info.pages) + " pages";
+  if (!info.hasContent || info.width < 1 || info.height < 1) return "its PDF is empty";
+  if (info.width >= kFullPageWidth && info.height >= kFullPageHeight)
+    return "its PDF was not cropped to the graphic";
+
+  // One PDF serves every use of the graphic; uses that look different cannot all be shown.
+  for (size_t i = 1; i < figure.uses.size(); ++i) {
+    std::string other;
+    if (ReadWholeFile(PagePdf(pageDir, figure.uses[i]->page, chunks).string(), other, error) &&
+        other != pdf) {
+      const PageUse& shown = *figure.uses.front();
+      Say("kolvane: warning: " + figure.display + " is used " +
+          std::to_string(figure.uses.size()) +
+          " times with different labels; its PDF shows the use at " + shown.currentFile + ":" +
+          std::to_string(shown.line));
+      break;
+    }
+  }
+  return "";
+}
+
+void Builder::Deliver(Figure& figure, const std::string& pdf) {
+  std::error_code ec;
+  std::string error;
+  const bool exists = fs::exists(fs::symlink_status(figure.target, ec));
+  if (exists && !options_.force && !IsOurs(figure.target)) {
+    Say("kolvane: kept " + Relative(figure.target, layout_.dir) +
+        ": not written by kolvane (use --force to replace it)");
+    figure.failure = kKept;
+    return;
+  }
+  std::string current;
+  const bool same =
+      exists && ReadWholeFile(figure.target.string(), current, error) && current == pdf;
+  if (!same) {
+    if (!WriteFileAtomically(figure.target.string(), pdf, error)) {
+      figure.failure = error;
+      return;
+    }
+  } else if (IsConversionTarget(figure.target) &&
+             fs::last_write_time(figure.source, ec) > fs::last_write_time(figure.target, ec)) {
+    // pdflatex converts an EPS named with its extension again when the EPS is newer than the
+    // PDF, and would replace ours with one that has no labels.
+    fs::last_write_time(figure.target, fs::file_time_type::clock::now(), ec);
+  }
+  StampFile(figure.target.string(), figure.written);
 }
 
 void Builder::SaveState(const std::vector<std::string>& inputs, bool complete) {
@@ -387,65 +458,16 @@ BuildResult Builder::Run() {
     for (Figure& figure : figures_)
       if (figure.failure.empty()) figure.failure = "no page was converted";
 
-  const int jobs =
-      options_.jobs > 0 ? options_.jobs : static_cast<int>(std::thread::hardware_concurrency());
-  const auto chunks = Chunks(pages, jobs);
-  const fs::path pageDir = layout_.work / "pages";
+  const auto chunks = Chunks(pages, jobs_);
   int done = 0;
   Progress("writing", done, result.total);
   for (Figure& figure : figures_) {
-    if (figure.failure.empty()) {
-      std::string first;
-      const fs::path firstPdf = PagePdf(pageDir, static_cast<size_t>(figure.uses.front()->page), chunks);
-      if (!ReadWholeFile(firstPdf.string(), first, error)) {
-        figure.failure = "Ghostscript made no PDF of its page";
-      } else {
-        const PdfInfo info = InspectPdf(first);
-        if (info.pages != 1)
-          figure.failure = "its PDF has " + std::to_string(info.pages) + " pages";
-        else if (!info.hasContent || info.width < 1 || info.height < 1)
-          figure.failure = "its PDF is empty";
-        else if (info.width >= kFullPageWidth && info.height >= kFullPageHeight)
-          figure.failure = "its PDF was not cropped to the graphic";
-      }
-      // One PDF serves every use; uses that look different cannot all be shown.
-      for (size_t i = 1; i < figure.uses.size() && figure.failure.empty(); ++i) {
-        std::string other;
-        const fs::path otherPdf = PagePdf(pageDir, static_cast<size_t>(figure.uses[i]->page), chunks);
-        if (ReadWholeFile(otherPdf.string(), other, error) && other != first) {
-          const PageUse& shown = *figure.uses.front();
-          Say("kolvane: warning: " + figure.display + " is used " +
-              std::to_string(figure.uses.size()) +
-              " times with different labels; its PDF shows the use at " + shown.currentFile +
-              ":" + std::to_string(shown.line));
-          break;
-        }
-      }
-      if (figure.failure.empty()) {
-        const bool exists = fs::exists(fs::symlink_status(figure.target, ec));
-        if (exists && !options_.force && !IsOurs(figure.target)) {
-          Say("kolvane: kept " + Relative(figure.target, layout_.dir) +
-              ": not written by kolvane (use --force to replace it)");
-          figure.failure = "kept";
-        } else {
-          std::string current;
-          const bool same = exists && ReadWholeFile(figure.target.string(), current, error) &&
-                            current == first;
-          if (!same && !WriteFileAtomically(figure.target.string(), first, error)) {
-            figure.failure = error;
-          } else if (same) {
-            // pdflatex converts an EPS named with its extension again when the EPS is newer
-            // than the PDF, and would replace ours with one without labels.
-            if (fs::last_write_time(figure.source, ec) > fs::last_write_time(figure.target, ec))
-              fs::last_write_time(figure.target, fs::file_time_type::clock::now(), ec);
-          }
-          if (figure.failure.empty()) StampFile(figure.target.string(), figure.written);
-        }
-      }
-    }
+    std::string pdf;
+    if (figure.failure.empty()) figure.failure = CheckedPdf(figure, chunks, pdf);
+    if (figure.failure.empty()) Deliver(figure, pdf);
     if (figure.failure.empty()) {
       ++result.made;
-    } else if (figure.failure != "kept") {
+    } else if (figure.failure != kKept) {
       Say("kolvane: " + figure.display + ": not made: " + figure.failure);
     }
     Progress("writing", ++done, result.total);
