@@ -122,13 +122,6 @@ fs::path SourceFile(const Layout& layout, const std::string& resolved,
   return local;
 }
 
-bool IsConversionTarget(const fs::path& pdf) {
-  const std::string name = pdf.filename().string();
-  const std::string suffix = "-eps-converted-to.pdf";
-  return name.size() > suffix.size() &&
-         name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 bool IsOurs(const fs::path& pdf) {
   std::string bytes, error;
   return ReadWholeFile(pdf.string(), bytes, error) && bytes.find(kOwnMark) != std::string::npos;
@@ -392,10 +385,10 @@ void Builder::Deliver(Figure& figure, const std::string& pdf) {
       figure.failure = error;
       return;
     }
-  } else if (IsConversionTarget(figure.target) &&
-             fs::last_write_time(figure.source, ec) > fs::last_write_time(figure.target, ec)) {
-    // pdflatex converts an EPS named with its extension again when the EPS is newer than the
-    // PDF, and would replace ours with one that has no labels.
+  } else if (fs::last_write_time(figure.source, ec) > fs::last_write_time(figure.target, ec)) {
+    // The graphic changed but its PDF did not: the PDF still becomes newer than its source, as
+    // make expects, and pdflatex does not convert an EPS named with its extension again (which
+    // would replace ours with a PDF without labels).
     fs::last_write_time(figure.target, fs::file_time_type::clock::now(), ec);
   }
   StampFile(figure.target.string(), figure.written);
