@@ -55,41 +55,44 @@ TEST(CliTest, ExecutableWritesTheFourFilesForEachTarget) {
   fs::create_directories(doc);
   test::WriteFile(doc / "paper.tex", kPaper);
   const std::string d = doc.string(), t = dir.str();
-  const std::string figures = Crlf({
-      "\\documentclass{article}", "\\usepackage{graphicx,psfrag}", "", "\\pagestyle{empty}",
-      "\\begin{document}", "\\onecolumn", "\\psfrag{x}{$x$}", "\\includegraphics{" + d + "/fig1}",
-      "\\newpage", "\\onecolumn", "\\includegraphics[width=2cm]{" + d + "/sub/fig2}", "\\newpage",
-      "\\end{document}"});
+  const std::string figures =
+      Crlf({"\\documentclass{article}", "\\usepackage{graphicx,psfrag}", "", "\\pagestyle{empty}",
+            "\\begin{document}", "\\onecolumn", "\\psfrag{x}{$x$}",
+            "\\includegraphics{" + d + "/fig1}", "\\newpage", "\\onecolumn",
+            "\\includegraphics[width=2cm]{" + d + "/sub/fig2}", "\\newpage", "\\end{document}"});
 
   ASSERT_EQ(0, RunExe(dir.path(), "--target unix 'my doc/paper.tex'", dir.path() / "err"));
   const fs::path gen = doc / "gen";
   EXPECT_EQ(figures, test::ReadFile(gen / "figures.tex"));
   const std::string g = d + "/gen";
-  EXPECT_EQ(Crlf({"cd /:", "cd \"" + d + "\"", "latex \"" + g + "/figures.tex\"",
-                  "mv \"figures.aux\" \"" + g + "/\"", "mv \"figures.dvi\" \"" + g + "/\"",
-                  "mv \"figures.log\" \"" + g + "/\"",
-                  "cp -f \"" + t + "/utils/bbox.exe\" \"" + g + "/\"", "cd \"" + g + "\"",
-                  "dvips -Ppdf -o \"" + g + "/figures.ps\" \"" + g + "/figures.dvi\"",
-                  "psselect -p2 \"" + g + "/figures.ps\" \"" + g + "/fig2.ps\"",
-                  "perl \"" + t + "/utils/ps2eps\" -l -f \"" + g + "/fig2.ps\"",
-                  "epstopdf \"" + g + "/fig2.eps\" --nocompress  --outfile=\"" + d + "/sub/fig2.pdf\"",
-                  "psselect -p1 \"" + g + "/figures.ps\" \"" + g + "/fig1.ps\"",
-                  "perl \"" + t + "/utils/ps2eps\" -l -f \"" + g + "/fig1.ps\"",
-                  "epstopdf \"" + g + "/fig1.eps\" --nocompress  --outfile=\"" + d + "/fig1.pdf\"",
-                  "./clean"},
-                 "\n"),
-            test::ReadFile(gen / "runme"));
-  EXPECT_EQ(Crlf({"rm \"" + g + "/figures.aux\"", "rm \"" + g + "/figures.dvi\"",
-                  "rm \"" + g + "/figures.log\"", "rm \"" + g + "/figures.ps\"",
-                  "rm \"" + g + "/fig2.ps\"", "rm \"" + g + "/fig2.eps\"", "rm \"" + g + "/fig1.ps\"",
-                  "rm \"" + g + "/fig1.eps\"", "rm \"" + g + "/bbox.exe\""},
-                 "\n"),
-            test::ReadFile(gen / "clean"));
+  EXPECT_EQ(
+      Crlf(
+          {"cd /:", "cd \"" + d + "\"", "latex \"" + g + "/figures.tex\"",
+           "mv \"figures.aux\" \"" + g + "/\"", "mv \"figures.dvi\" \"" + g + "/\"",
+           "mv \"figures.log\" \"" + g + "/\"", "cp -f \"" + t + "/utils/bbox.exe\" \"" + g + "/\"",
+           "cd \"" + g + "\"", "dvips -Ppdf -o \"" + g + "/figures.ps\" \"" + g + "/figures.dvi\"",
+           "psselect -p2 \"" + g + "/figures.ps\" \"" + g + "/fig2.ps\"",
+           "perl \"" + t + "/utils/ps2eps\" -l -f \"" + g + "/fig2.ps\"",
+           "epstopdf \"" + g + "/fig2.eps\" --nocompress  --outfile=\"" + d + "/sub/fig2.pdf\"",
+           "psselect -p1 \"" + g + "/figures.ps\" \"" + g + "/fig1.ps\"",
+           "perl \"" + t + "/utils/ps2eps\" -l -f \"" + g + "/fig1.ps\"",
+           "epstopdf \"" + g + "/fig1.eps\" --nocompress  --outfile=\"" + d + "/fig1.pdf\"",
+           "./clean"},
+          "\n"),
+      test::ReadFile(gen / "runme"));
+  EXPECT_EQ(
+      Crlf({"rm \"" + g + "/figures.aux\"", "rm \"" + g + "/figures.dvi\"",
+            "rm \"" + g + "/figures.log\"", "rm \"" + g + "/figures.ps\"",
+            "rm \"" + g + "/fig2.ps\"", "rm \"" + g + "/fig2.eps\"", "rm \"" + g + "/fig1.ps\"",
+            "rm \"" + g + "/fig1.eps\"", "rm \"" + g + "/bbox.exe\""},
+           "\n"),
+      test::ReadFile(gen / "clean"));
   EXPECT_EQ(Crlf({"rm \"" + d + "/sub/fig2.pdf\"", "rm \"" + d + "/fig1.pdf\""}, "\n"),
             test::ReadFile(gen / "cleanpdf"));
-  EXPECT_EQ("Extracting header...\nDone.\nExtracting graphics...\nDone.\n"
-            "Generatig LaTeX script...\nDone.\nGenerating script...\nDone.\nSaving data...\nDone.\n",
-            test::ReadFile(dir.path() / "err"));
+  EXPECT_EQ(
+      "Extracting header...\nDone.\nExtracting graphics...\nDone.\n"
+      "Generatig LaTeX script...\nDone.\nGenerating script...\nDone.\nSaving data...\nDone.\n",
+      test::ReadFile(dir.path() / "err"));
 
   ASSERT_EQ(0, RunExe(dir.path(), "--quiet --target windows --output out 'my doc/paper.tex'",
                       dir.path() / "err"));
@@ -100,19 +103,21 @@ TEST(CliTest, ExecutableWritesTheFourFilesForEachTarget) {
     for (char& c : *s)
       if (c == '/') c = '\\';
   const std::string gw = w + "\\gen";
-  EXPECT_EQ(Crlf({" \\:", "cd \"" + w + "\"", "latex \"" + gw + "\\out.tex\"",
-                  "move \"out.aux\" \"" + gw + "\\\"", "move \"out.dvi\" \"" + gw + "\\\"",
-                  "move \"out.log\" \"" + gw + "\\\"",
-                  "copy \"" + tw + "\\utils\\bbox.exe\" \"" + gw + "\\\"", "cd \"" + gw + "\"",
-                  "dvips -Ppdf -o \"" + gw + "\\out.ps\" \"" + gw + "\\out.dvi\"",
-                  "psselect -p2 \"" + gw + "\\out.ps\" \"" + gw + "\\fig2.ps\"",
-                  "perl \"" + tw + "\\utils\\ps2eps\" -l -f \"" + gw + "\\fig2.ps\"",
-                  "epstopdf \"" + gw + "\\fig2.eps\" --nocompress  --outfile=\"" + w + "\\sub\\fig2.pdf\"",
-                  "psselect -p1 \"" + gw + "\\out.ps\" \"" + gw + "\\fig1.ps\"",
-                  "perl \"" + tw + "\\utils\\ps2eps\" -l -f \"" + gw + "\\fig1.ps\"",
-                  "epstopdf \"" + gw + "\\fig1.eps\" --nocompress  --outfile=\"" + w + "\\fig1.pdf\"",
-                  "clean"}),
-            test::ReadFile(gen / "runme.bat"));
+  EXPECT_EQ(
+      Crlf(
+          {" \\:", "cd \"" + w + "\"", "latex \"" + gw + "\\out.tex\"",
+           "move \"out.aux\" \"" + gw + "\\\"", "move \"out.dvi\" \"" + gw + "\\\"",
+           "move \"out.log\" \"" + gw + "\\\"",
+           "copy \"" + tw + "\\utils\\bbox.exe\" \"" + gw + "\\\"", "cd \"" + gw + "\"",
+           "dvips -Ppdf -o \"" + gw + "\\out.ps\" \"" + gw + "\\out.dvi\"",
+           "psselect -p2 \"" + gw + "\\out.ps\" \"" + gw + "\\fig2.ps\"",
+           "perl \"" + tw + "\\utils\\ps2eps\" -l -f \"" + gw + "\\fig2.ps\"",
+           "epstopdf \"" + gw + "\\fig2.eps\" --nocompress  --outfile=\"" + w + "\\sub\\fig2.pdf\"",
+           "psselect -p1 \"" + gw + "\\out.ps\" \"" + gw + "\\fig1.ps\"",
+           "perl \"" + tw + "\\utils\\ps2eps\" -l -f \"" + gw + "\\fig1.ps\"",
+           "epstopdf \"" + gw + "\\fig1.eps\" --nocompress  --outfile=\"" + w + "\\fig1.pdf\"",
+           "clean"}),
+      test::ReadFile(gen / "runme.bat"));
   EXPECT_EQ(Crlf({"del \"" + w + "\\sub\\fig2.pdf\"", "del \"" + w + "\\fig1.pdf\""}),
             test::ReadFile(gen / "cleanpdf.bat"));
   const std::string clean = test::ReadFile(gen / "clean.bat");
@@ -158,7 +163,6 @@ TEST(CliTest, MessagesReachStderr) {
   EXPECT_EQ("Error Extracting file name!\n", o.err);
 }
 
-
 TEST(CliTest, RunNamesEveryPdfThatWasNotMade) {
   test::ScopedTempDir dir("kolvane run");
   test::WriteFile(dir.path() / "p.tex",
@@ -175,9 +179,10 @@ TEST(CliTest, RunNamesEveryPdfThatWasNotMade) {
   const Outcome o = Cli({"--quiet", "--run", "--target", "unix", dir.str() + "/p.tex"});
   setenv("PATH", savedPath.c_str(), 1);
   EXPECT_EQ(1, o.status);
-  EXPECT_NE(std::string::npos,
-            o.err.find("kolvane: not produced: " + dir.str() + "/a.pdf\n"
-                       "kolvane: not produced: " + dir.str() + "/sub/b.pdf\n"))
+  EXPECT_NE(std::string::npos, o.err.find("kolvane: not produced: " + dir.str() +
+                                          "/a.pdf\n"
+                                          "kolvane: not produced: " +
+                                          dir.str() + "/sub/b.pdf\n"))
       << o.err;
 }
 
@@ -203,8 +208,9 @@ TEST(CliTest, BuildIsASubcommandBesideTheOldForm) {
   const std::string missing = dir.str() + "/none.tex";
   o = Cli({"build", missing});
   EXPECT_EQ(1, o.status);
-  EXPECT_EQ("kolvane: cannot read \"" + missing + "\": no such file\nkolvane: 0 of 0 figures made\n",
-            o.err);
+  EXPECT_EQ(
+      "kolvane: cannot read \"" + missing + "\": no such file\nkolvane: 0 of 0 figures made\n",
+      o.err);
 }
 
 }  // namespace

@@ -57,9 +57,7 @@ struct Figure {
   FileStamp written;
 };
 
-std::string Fingerprint() {
-  return HashBytes(std::string(KOLVANE_VERSION) + "\n" + kBuildHookTex);
-}
+std::string Fingerprint() { return HashBytes(std::string(KOLVANE_VERSION) + "\n" + kBuildHookTex); }
 
 /// TeX reads a name with blanks only in quotes.
 std::string TexName(const std::string& name) {
@@ -116,8 +114,8 @@ fs::path SourceFile(const Layout& layout, const std::string& resolved,
   if (fs::exists(local, ec)) return local;
   const std::string suffix = "/" + name.generic_string();
   for (const std::string& input : inputs)
-    if (input.size() > suffix.size() && input.compare(input.size() - suffix.size(), suffix.size(),
-                                                      suffix) == 0)
+    if (input.size() > suffix.size() &&
+        input.compare(input.size() - suffix.size(), suffix.size(), suffix) == 0)
       return fs::path(input);
   return local;
 }
@@ -147,8 +145,9 @@ class Builder {
       : options_(options),
         events_(events),
         layout_(LayoutFor(options.master)),
-        jobs_(options.jobs > 0 ? options.jobs
-                               : std::max(1, static_cast<int>(std::thread::hardware_concurrency()))) {}
+        jobs_(options.jobs > 0
+                  ? options.jobs
+                  : std::max(1, static_cast<int>(std::thread::hardware_concurrency()))) {}
 
   BuildResult Run();
 
@@ -218,8 +217,8 @@ bool Builder::RunLatex(LatexLog& log, std::vector<std::string>& inputs) {
   for (const char* suffix : {".dvi", ".log", ".fls", ".ps"})
     fs::remove(layout_.work / (layout_.stem + suffix), ec);
   const std::string hook = Relative(layout_.work / kHookName, layout_.dir);
-  const std::string firstLine = "\\input{" + TexName(hook) + "}\\input{" +
-                                TexName(layout_.master.filename().string()) + "}";
+  const std::string firstLine =
+      "\\input{" + TexName(hook) + "}\\input{" + TexName(layout_.master.filename().string()) + "}";
   Progress("latex", 0, 0);
   if (!RunTool(Tool({"latex", "-interaction=nonstopmode", "-recorder", "-file-line-error",
                      "-output-directory=" + layout_.work.string(), "-jobname=" + layout_.stem,
@@ -266,7 +265,8 @@ void Builder::CollectFigures(const LatexLog& log, const std::vector<std::string>
       Figure figure;
       figure.source = source;
       figure.target = target;
-      figure.display = Inside(source, layout_.dir) ? Relative(source, layout_.dir) : source.string();
+      figure.display =
+          Inside(source, layout_.dir) ? Relative(source, layout_.dir) : source.string();
       if (!Inside(target, layout_.dir))
         figure.failure = "its PDF would go outside the document's directory: " + target.string();
       figures_.push_back(std::move(figure));
@@ -277,8 +277,7 @@ void Builder::CollectFigures(const LatexLog& log, const std::vector<std::string>
   for (const LogError& error : log.errors)
     for (Figure& figure : figures_)
       if (!error.figure.empty() && figure.failure.empty() &&
-          fs::path(error.figure).lexically_normal() ==
-              fs::path(figure.display).lexically_normal())
+          fs::path(error.figure).lexically_normal() == fs::path(figure.display).lexically_normal())
         figure.failure = "a LaTeX error in this figure (see above)";
 }
 
@@ -287,16 +286,16 @@ bool Builder::Convert(size_t pages) {
   const fs::path dvi = layout_.work / (layout_.stem + ".dvi");
   const fs::path ps = layout_.work / (layout_.stem + ".ps");
   Progress("dvips", 0, static_cast<int>(figures_.size()));
-  if (!RunTool(Tool({"dvips", "-q", "-R1", "-K", "-o", ps.string(), dvi.string()}, "dvips"), "dvips",
-               true))
+  if (!RunTool(Tool({"dvips", "-q", "-R1", "-K", "-o", ps.string(), dvi.string()}, "dvips"),
+               "dvips", true))
     return false;
 
   std::string text, error;
   if (!ReadWholeFile(ps.string(), text, error)) return Fail(error);
   const PostScriptPages split = SplitPostScript(text);
   if (split.pages.size() != pages)
-    return Fail("dvips wrote " + std::to_string(split.pages.size()) + " pages where latex shipped " +
-                std::to_string(pages));
+    return Fail("dvips wrote " + std::to_string(split.pages.size()) +
+                " pages where latex shipped " + std::to_string(pages));
 
   const fs::path pageDir = layout_.work / "pages";
   fs::remove_all(pageDir, ec);
@@ -314,7 +313,8 @@ bool Builder::Convert(size_t pages) {
          "-dWriteObjStms=false", "-dWriteXRefStm=false", "-dParseDSCComments=false",
          "-sOutputFile=" + (pageDir / (std::to_string(k) + "-%d.pdf")).string(), chunk.string()},
         "gs");
-    if (!options_.verbose) spec.outputFile = (pageDir / ("gs" + std::to_string(k) + ".out")).string();
+    if (!options_.verbose)
+      spec.outputFile = (pageDir / ("gs" + std::to_string(k) + ".out")).string();
     specs.push_back(std::move(spec));
   }
   Progress("converting", 0, static_cast<int>(figures_.size()));
@@ -336,7 +336,8 @@ fs::path PagePdf(const fs::path& pageDir, int page, const Chunking& chunks) {
   const size_t index = static_cast<size_t>(page > 0 ? page - 1 : 0);
   for (size_t k = 0; k < chunks.size(); ++k)
     if (index >= chunks[k].first && index < chunks[k].second)
-      return pageDir / (std::to_string(k) + "-" + std::to_string(index - chunks[k].first + 1) + ".pdf");
+      return pageDir /
+             (std::to_string(k) + "-" + std::to_string(index - chunks[k].first + 1) + ".pdf");
   return {};
 }
 
@@ -357,8 +358,7 @@ std::string Builder::CheckedPdf(const Figure& figure, const Chunking& chunks, st
     if (ReadWholeFile(PagePdf(pageDir, figure.uses[i]->page, chunks).string(), other, error) &&
         other != pdf) {
       const PageUse& shown = *figure.uses.front();
-      Say("kolvane: warning: " + figure.display + " is used " +
-          std::to_string(figure.uses.size()) +
+      Say("kolvane: warning: " + figure.display + " is used " + std::to_string(figure.uses.size()) +
           " times with different labels; its PDF shows the use at " + shown.currentFile + ":" +
           std::to_string(shown.line));
       break;
@@ -426,8 +426,8 @@ BuildResult Builder::Run() {
     previous_ = BuildState();
   std::error_code ec;
   if (!fs::is_regular_file(layout_.master, ec)) {
-    Fail("cannot read \"" + options_.master + "\": " +
-         (fs::exists(layout_.master, ec) ? "not a regular file" : "no such file"));
+    Fail("cannot read \"" + options_.master +
+         "\": " + (fs::exists(layout_.master, ec) ? "not a regular file" : "no such file"));
     return result;
   }
   if (UpToDate(previous_, Fingerprint())) {
@@ -508,8 +508,7 @@ bool CleanBuild(const std::string& master, std::string& message) {
   return true;
 }
 
-bool CleanBuildPdfs(const std::string& master,
-                    const std::function<void(const std::string&)>& say) {
+bool CleanBuildPdfs(const std::string& master, const std::function<void(const std::string&)>& say) {
   const Layout layout = LayoutFor(master);
   const fs::path statePath = layout.work / kStateName;
   std::string text, error;

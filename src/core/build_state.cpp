@@ -25,8 +25,8 @@ bool QuickStamp(const std::string& path, std::uintmax_t& size, std::int64_t& mti
 }
 
 void WriteStamp(std::ostream& out, const char* kind, const FileStamp& stamp) {
-  out << kind << ' ' << stamp.size << ' ' << stamp.mtimeNs << ' ' << stamp.hash << ' '
-      << stamp.path << '\n';
+  out << kind << ' ' << stamp.size << ' ' << stamp.mtimeNs << ' ' << stamp.hash << ' ' << stamp.path
+      << '\n';
 }
 
 }  // namespace

@@ -83,8 +83,7 @@ TEST(BuildTest, MissingLatexIsNamed) {
   const Outcome run = BuildQuietly((dir.path() / "main.tex").string());
   setenv("PATH", savedPath.c_str(), 1);
   EXPECT_FALSE(run.result.ok);
-  EXPECT_EQ(std::vector<std::string>{"kolvane: cannot run latex: not found on PATH"},
-            run.messages);
+  EXPECT_EQ(std::vector<std::string>{"kolvane: cannot run latex: not found on PATH"}, run.messages);
 #endif
 }
 

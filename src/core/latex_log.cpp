@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "text_lines.h"
+
 namespace kolvane {
 namespace {
 
@@ -60,10 +62,7 @@ LatexLog ParseLatexLog(std::string_view log) {
   LatexLog result;
   std::string figure;
   while (!log.empty()) {
-    const size_t end = log.find('\n');
-    std::string_view line = log.substr(0, end);
-    log.remove_prefix(end == std::string_view::npos ? log.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::string_view line = TakeLine(log);
 
     if (StartsWith(line, "kolvane:figure:")) {
       figure = std::string(line.substr(15));

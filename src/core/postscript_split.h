@@ -8,7 +8,7 @@ namespace kolvane {
 
 /// A DSC PostScript file (as dvips writes it) cut at its `%%Page:` comments.
 struct PostScriptPages {
-  std::string_view prolog;   // everything before the first page
+  std::string_view prolog;  // everything before the first page
   std::vector<std::string_view> pages;
   std::string_view trailer;  // from `%%Trailer` on
 };

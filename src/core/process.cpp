@@ -63,9 +63,8 @@ pid_t Start(const ProcessSpec& spec, std::string& error) {
   auto envPointers = Pointers(env);
 
   pid_t pid = 0;
-  const int failure =
-      posix_spawnp(&pid, argv.front().c_str(), actions.get(), nullptr, argvPointers.data(),
-                   envPointers.data());
+  const int failure = posix_spawnp(&pid, argv.front().c_str(), actions.get(), nullptr,
+                                   argvPointers.data(), envPointers.data());
   if (failure != 0) {
     error = failure == ENOENT ? "not found on PATH" : std::strerror(failure);
     return -1;

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <unordered_set>
 
+#include "text_lines.h"
+
 namespace kolvane {
 
 std::vector<std::string> RecordedInputs(std::string_view fls) {
@@ -11,10 +13,7 @@ std::vector<std::string> RecordedInputs(std::string_view fls) {
   std::unordered_set<std::string> seen;
   fs::path pwd;
   while (!fls.empty()) {
-    const size_t end = fls.find('\n');
-    std::string_view line = fls.substr(0, end);
-    fls.remove_prefix(end == std::string_view::npos ? fls.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::string_view line = TakeLine(fls);
     if (line.substr(0, 4) == "PWD ") {
       pwd = fs::path(std::string(line.substr(4)));
     } else if (line.substr(0, 6) == "INPUT ") {
