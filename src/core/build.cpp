@@ -163,14 +163,14 @@ class Builder {
     return false;
   }
   ProcessSpec Tool(std::vector<std::string> argv, const char* name) const {
-    ProcessSpec spec;
-    spec.argv = std::move(argv);
-    spec.workingDir = layout_.dir.string();
-    if (!options_.verbose) spec.outputFile = LogOf(layout_, name);
-    spec.extraEnv = TexEnvironment();
-    return spec;
+    ProcessSpec command;
+    command.argv = std::move(argv);
+    command.workingDir = layout_.dir.string();
+    if (!options_.verbose) command.outputFile = LogOf(layout_, name);
+    command.extraEnv = TexEnvironment();
+    return command;
   }
-  bool RunTool(const ProcessSpec& spec, const char* name, bool mustSucceed);
+  bool RunTool(const ProcessSpec& command, const char* name, bool mustSucceed);
 
   bool Prepare();
   bool RunLatex(LatexLog& log, std::vector<std::string>& inputs);
@@ -189,9 +189,9 @@ class Builder {
   bool errors_ = false;
 };
 
-bool Builder::RunTool(const ProcessSpec& spec, const char* name, bool mustSucceed) {
-  const ProcessResult result = RunProcess(spec);
-  if (!result.started) return Fail("cannot run " + spec.argv.front() + ": " + result.error);
+bool Builder::RunTool(const ProcessSpec& command, const char* name, bool mustSucceed) {
+  const ProcessResult result = RunProcess(command);
+  if (!result.started) return Fail("cannot run " + command.argv.front() + ": " + result.error);
   if (mustSucceed && result.exitCode != 0)
     return Fail(std::string(name) + " failed (exit status " + std::to_string(result.exitCode) +
                 ")" + (options_.verbose ? "" : "; see " + LogOf(layout_, name)));
@@ -300,31 +300,31 @@ bool Builder::Convert(size_t pages) {
   const fs::path pageDir = layout_.work / "pages";
   fs::remove_all(pageDir, ec);
   fs::create_directory(pageDir, ec);
-  std::vector<ProcessSpec> specs;
+  std::vector<ProcessSpec> commands;
   const auto chunks = Chunks(pages, jobs_);
   for (size_t k = 0; k < chunks.size(); ++k) {
     const fs::path chunk = pageDir / ("chunk" + std::to_string(k) + ".ps");
     if (!WriteWholeFile(chunk.string(), PostScriptChunk(split, chunks[k].first, chunks[k].second),
                         false, error))
       return Fail(error);
-    ProcessSpec spec = Tool(
+    ProcessSpec command = Tool(
         {"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pdfwrite",
          "-dAutoRotatePages=/None", "-dOmitInfoDate", "-dOmitID", "-dOmitXMP",
          "-dWriteObjStms=false", "-dWriteXRefStm=false", "-dParseDSCComments=false",
          "-sOutputFile=" + (pageDir / (std::to_string(k) + "-%d.pdf")).string(), chunk.string()},
         "gs");
     if (!options_.verbose)
-      spec.outputFile = (pageDir / ("gs" + std::to_string(k) + ".out")).string();
-    specs.push_back(std::move(spec));
+      command.outputFile = (pageDir / ("gs" + std::to_string(k) + ".out")).string();
+    commands.push_back(std::move(command));
   }
   Progress("converting", 0, static_cast<int>(figures_.size()));
-  const auto results = RunProcesses(specs);
+  const auto results = RunProcesses(commands);
   for (size_t k = 0; k < results.size(); ++k) {
     if (!results[k].started) return Fail("cannot run gs: " + results[k].error);
     if (results[k].exitCode != 0) {
       Say("kolvane: gs failed on pages " + std::to_string(chunks[k].first + 1) + "-" +
           std::to_string(chunks[k].second) +
-          (options_.verbose ? "" : "; see " + specs[k].outputFile));
+          (options_.verbose ? "" : "; see " + commands[k].outputFile));
       errors_ = true;
     }
   }

@@ -14,8 +14,8 @@ namespace kolvane {
 
 #ifdef _WIN32
 
-std::vector<ProcessResult> RunProcesses(const std::vector<ProcessSpec>& specs) {
-  std::vector<ProcessResult> results(specs.size());
+std::vector<ProcessResult> RunProcesses(const std::vector<ProcessSpec>& commands) {
+  std::vector<ProcessResult> results(commands.size());
   for (auto& result : results) result.error = "starting programs is not supported on Windows yet";
   return results;
 }
@@ -44,21 +44,21 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return pointers;
 }
 
-pid_t Start(const ProcessSpec& spec, std::string& error) {
+pid_t Start(const ProcessSpec& command, std::string& error) {
   FileActions actions;
   posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
-  if (!spec.outputFile.empty()) {
-    posix_spawn_file_actions_addopen(actions.get(), 1, spec.outputFile.c_str(),
+  if (!command.outputFile.empty()) {
+    posix_spawn_file_actions_addopen(actions.get(), 1, command.outputFile.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     posix_spawn_file_actions_adddup2(actions.get(), 1, 2);
   }
-  if (!spec.workingDir.empty())
-    posix_spawn_file_actions_addchdir_np(actions.get(), spec.workingDir.c_str());
+  if (!command.workingDir.empty())
+    posix_spawn_file_actions_addchdir_np(actions.get(), command.workingDir.c_str());
 
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-  env.insert(env.end(), spec.extraEnv.begin(), spec.extraEnv.end());
-  std::vector<std::string> argv = spec.argv;
+  env.insert(env.end(), command.extraEnv.begin(), command.extraEnv.end());
+  std::vector<std::string> argv = command.argv;
   auto argvPointers = Pointers(argv);
   auto envPointers = Pointers(env);
 
@@ -74,14 +74,14 @@ pid_t Start(const ProcessSpec& spec, std::string& error) {
 
 }  // namespace
 
-std::vector<ProcessResult> RunProcesses(const std::vector<ProcessSpec>& specs) {
-  std::vector<ProcessResult> results(specs.size());
-  std::vector<pid_t> pids(specs.size(), -1);
-  for (size_t i = 0; i < specs.size(); ++i) {
-    pids[i] = Start(specs[i], results[i].error);
+std::vector<ProcessResult> RunProcesses(const std::vector<ProcessSpec>& commands) {
+  std::vector<ProcessResult> results(commands.size());
+  std::vector<pid_t> pids(commands.size(), -1);
+  for (size_t i = 0; i < commands.size(); ++i) {
+    pids[i] = Start(commands[i], results[i].error);
     results[i].started = pids[i] > 0;
   }
-  for (size_t i = 0; i < specs.size(); ++i) {
+  for (size_t i = 0; i < commands.size(); ++i) {
     if (pids[i] <= 0) continue;
     int status = 0;
     while (waitpid(pids[i], &status, 0) < 0 && errno == EINTR) {

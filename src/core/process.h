@@ -24,8 +24,8 @@ struct ProcessResult {
 };
 
 /// Starts every program at once and waits for all of them.
-std::vector<ProcessResult> RunProcesses(const std::vector<ProcessSpec>& specs);
+std::vector<ProcessResult> RunProcesses(const std::vector<ProcessSpec>& commands);
 
-inline ProcessResult RunProcess(const ProcessSpec& spec) { return RunProcesses({spec}).front(); }
+inline ProcessResult RunProcess(const ProcessSpec& command) { return RunProcesses({command}).front(); }
 
 }  // namespace kolvane
