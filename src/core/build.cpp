@@ -176,7 +176,7 @@ class Builder {
   bool RunLatex(LatexLog& log, std::vector<std::string>& inputs);
   void CollectFigures(const LatexLog& log, const std::vector<std::string>& inputs);
   bool Convert(size_t pages);
-  std::string CheckedPdf(const Figure& figure, const Chunking& chunks, std::string& pdf);
+  std::string CheckedPdf(const Figure& figure, std::string& pdf);
   void Deliver(Figure& figure, const std::string& pdf);
   void SaveState(const std::vector<std::string>& inputs, bool complete);
 
@@ -184,6 +184,7 @@ class Builder {
   const BuildEvents& events_;
   Layout layout_;
   int jobs_;
+  Chunking chunks_;  // the pages of each Ghostscript run
   BuildState previous_;
   std::vector<Figure> figures_;
   bool errors_ = false;
@@ -301,7 +302,7 @@ bool Builder::Convert(size_t pages) {
   fs::remove_all(pageDir, ec);
   fs::create_directory(pageDir, ec);
   std::vector<ProcessSpec> commands;
-  const auto chunks = Chunks(pages, jobs_);
+  const Chunking& chunks = chunks_;
   for (size_t k = 0; k < chunks.size(); ++k) {
     const fs::path chunk = pageDir / ("chunk" + std::to_string(k) + ".ps");
     if (!WriteWholeFile(chunk.string(), PostScriptChunk(split, chunks[k].first, chunks[k].second),
@@ -341,7 +342,8 @@ fs::path PagePdf(const fs::path& pageDir, int page, const Chunking& chunks) {
   return {};
 }
 
-std::string Builder::CheckedPdf(const Figure& figure, const Chunking& chunks, std::string& pdf) {
+std::string Builder::CheckedPdf(const Figure& figure, std::string& pdf) {
+  const Chunking& chunks = chunks_;
   const fs::path pageDir = layout_.work / "pages";
   std::string error;
   if (!ReadWholeFile(PagePdf(pageDir, figure.uses.front()->page, chunks).string(), pdf, error))
@@ -444,6 +446,7 @@ BuildResult Builder::Run() {
   result.total = static_cast<int>(figures_.size());
 
   const size_t pages = log.pages.size();
+  chunks_ = Chunks(pages, jobs_);
   bool converted = false;
   if (pages > 0 && fs::exists(layout_.work / (layout_.stem + ".dvi"), ec))
     converted = Convert(pages);
@@ -451,12 +454,11 @@ BuildResult Builder::Run() {
     for (Figure& figure : figures_)
       if (figure.failure.empty()) figure.failure = "no page was converted";
 
-  const auto chunks = Chunks(pages, jobs_);
   int done = 0;
   Progress("writing", done, result.total);
   for (Figure& figure : figures_) {
     std::string pdf;
-    if (figure.failure.empty()) figure.failure = CheckedPdf(figure, chunks, pdf);
+    if (figure.failure.empty()) figure.failure = CheckedPdf(figure, pdf);
     if (figure.failure.empty()) Deliver(figure, pdf);
     if (figure.failure.empty()) {
       ++result.made;

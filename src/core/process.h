@@ -26,6 +26,8 @@ struct ProcessResult {
 /// Starts every program at once and waits for all of them.
 std::vector<ProcessResult> RunProcesses(const std::vector<ProcessSpec>& commands);
 
-inline ProcessResult RunProcess(const ProcessSpec& command) { return RunProcesses({command}).front(); }
+inline ProcessResult RunProcess(const ProcessSpec& command) {
+  return RunProcesses({command}).front();
+}
 
 }  // namespace kolvane
