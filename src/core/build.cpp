@@ -416,7 +416,8 @@ void Builder::SaveState(const std::vector<std::string>& inputs, bool complete) {
     if (!figure.written.path.empty()) outputs[figure.written.path] = figure.written;
   for (auto& [path, stamp] : outputs) state.outputs.push_back(stamp);
   std::string error;
-  if (!WriteFileIfChanged((layout_.work / kStateName).string(), SerializeState(state), error))
+  if (!WriteFileIfChanged((layout_.work / kStateName).string(),
+                          SerializeState(state, layout_.dir.string()), error))
     Say("kolvane: " + error);
 }
 
@@ -424,7 +425,8 @@ BuildResult Builder::Run() {
   BuildResult result;
   std::string text, error;
   const fs::path statePath = layout_.work / kStateName;
-  if (ReadWholeFile(statePath.string(), text, error) && !ParseState(text, previous_))
+  if (ReadWholeFile(statePath.string(), text, error) &&
+      !ParseState(text, layout_.dir.string(), previous_))
     previous_ = BuildState();
   std::error_code ec;
   if (!fs::is_regular_file(layout_.master, ec)) {
@@ -515,7 +517,9 @@ bool CleanBuildPdfs(const std::string& master, const std::function<void(const st
   const fs::path statePath = layout.work / kStateName;
   std::string text, error;
   BuildState state;
-  if (!ReadWholeFile(statePath.string(), text, error) || !ParseState(text, state)) return true;
+  if (!ReadWholeFile(statePath.string(), text, error) ||
+      !ParseState(text, layout.dir.string(), state))
+    return true;
   bool ok = true;
   BuildState kept = state;
   kept.outputs.clear();
@@ -534,7 +538,7 @@ bool CleanBuildPdfs(const std::string& master, const std::function<void(const st
       ok = false;
     }
   }
-  if (!WriteFileIfChanged(statePath.string(), SerializeState(kept), error)) {
+  if (!WriteFileIfChanged(statePath.string(), SerializeState(kept, layout.dir.string()), error)) {
     say("kolvane: " + error);
     ok = false;
   }

@@ -10,7 +10,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kHeader = "kolvane build state 1";
+constexpr const char* kHeader = "kolvane build state 2";
 
 bool QuickStamp(const std::string& path, std::uintmax_t& size, std::int64_t& mtimeNs) {
   std::error_code ec;
@@ -24,9 +24,13 @@ bool QuickStamp(const std::string& path, std::uintmax_t& size, std::int64_t& mti
   return true;
 }
 
-void WriteStamp(std::ostream& out, const char* kind, const FileStamp& stamp) {
-  out << kind << ' ' << stamp.size << ' ' << stamp.mtimeNs << ' ' << stamp.hash << ' ' << stamp.path
-      << '\n';
+void WriteStamp(std::ostream& out, const char* kind, const FileStamp& stamp,
+                const fs::path& documentDir) {
+  const fs::path path(stamp.path);
+  const fs::path relative = path.lexically_relative(documentDir);
+  const bool inside = !relative.empty() && *relative.begin() != "..";
+  out << kind << ' ' << stamp.size << ' ' << stamp.mtimeNs << ' ' << stamp.hash << ' '
+      << (inside ? relative.generic_string() : stamp.path) << '\n';
 }
 
 }  // namespace
@@ -45,18 +49,18 @@ bool StillTheSame(const FileStamp& stamp) {
   return HashFile(stamp.path, hash) && hash == stamp.hash;
 }
 
-std::string SerializeState(const BuildState& state) {
+std::string SerializeState(const BuildState& state, const std::string& documentDir) {
   std::ostringstream out;
   out << kHeader << '\n';
   out << "fingerprint " << state.fingerprint << '\n';
   out << "complete " << (state.complete ? 1 : 0) << '\n';
   out << "figures " << state.figures << '\n';
-  for (const auto& stamp : state.inputs) WriteStamp(out, "input", stamp);
-  for (const auto& stamp : state.outputs) WriteStamp(out, "output", stamp);
+  for (const auto& stamp : state.inputs) WriteStamp(out, "input", stamp, documentDir);
+  for (const auto& stamp : state.outputs) WriteStamp(out, "output", stamp, documentDir);
   return out.str();
 }
 
-bool ParseState(const std::string& text, BuildState& state) {
+bool ParseState(const std::string& text, const std::string& documentDir, BuildState& state) {
   state = BuildState();
   std::istringstream in(text);
   std::string line;
@@ -79,6 +83,8 @@ bool ParseState(const std::string& text, BuildState& state) {
       if (!fields || fields.get() != ' ') return false;
       std::getline(fields, stamp.path);  // the rest of the line, blanks included
       if (stamp.path.empty()) return false;
+      if (fs::path(stamp.path).is_relative())
+        stamp.path = (fs::path(documentDir) / stamp.path).lexically_normal().string();
       (kind == "input" ? state.inputs : state.outputs).push_back(std::move(stamp));
     } else if (!kind.empty()) {
       return false;

@@ -34,9 +34,12 @@ struct BuildState {
   std::vector<FileStamp> outputs;
 };
 
-std::string SerializeState(const BuildState& state);
-/// False for a file that is not a state file of this format.
-bool ParseState(const std::string& text, BuildState& state);
+/// Paths inside `documentDir` are stored relative to it, so that a copy of the document's
+/// directory refers to its own files, not to the ones it was copied from.
+std::string SerializeState(const BuildState& state, const std::string& documentDir);
+/// False for a file that is not a state file of this format. Relative paths are taken against
+/// `documentDir`.
+bool ParseState(const std::string& text, const std::string& documentDir, BuildState& state);
 
 /// True when a build with `fingerprint` would change nothing: the last one was complete, no input
 /// changed, and every PDF it wrote is still there as it wrote it.

@@ -17,14 +17,23 @@ TEST(BuildStateTest, RoundTripKeepsBlanksInPaths) {
   state.complete = true;
   state.figures = 3;
   state.inputs.push_back({"/a b/main.tex", 12, -5, "00ff"});
+  state.inputs.push_back({"/usr/share/texmf/tex/latex/preview/preview.sty", 1, 2, "aa"});
   state.outputs.push_back({"/a b/figs/x y.pdf", 7, 99, "ee"});
+  const std::string text = SerializeState(state, "/a b");
+  EXPECT_NE(std::string::npos, text.find(" figs/x y.pdf\n")) << text;
   BuildState back;
-  ASSERT_TRUE(ParseState(SerializeState(state), back));
-  EXPECT_EQ(SerializeState(state), SerializeState(back));
+  ASSERT_TRUE(ParseState(text, "/a b", back));
+  EXPECT_EQ(text, SerializeState(back, "/a b"));
   EXPECT_EQ("/a b/figs/x y.pdf", back.outputs.at(0).path);
 
-  EXPECT_FALSE(ParseState("something else\n", back));
-  EXPECT_FALSE(ParseState("kolvane build state 1\ninput 1 2\n", back));
+  // A copy of the document's directory refers to its own files; files elsewhere stay put.
+  ASSERT_TRUE(ParseState(text, "/copy", back));
+  EXPECT_EQ("/copy/main.tex", back.inputs.at(0).path);
+  EXPECT_EQ("/usr/share/texmf/tex/latex/preview/preview.sty", back.inputs.at(1).path);
+  EXPECT_EQ("/copy/figs/x y.pdf", back.outputs.at(0).path);
+
+  EXPECT_FALSE(ParseState("something else\n", "/a b", back));
+  EXPECT_FALSE(ParseState("kolvane build state 2\ninput 1 2\n", "/a b", back));
 }
 
 TEST(BuildStateTest, TouchedButUnchangedIsTheSame) {
