@@ -1,7 +1,7 @@
 #pragma once
 
 // A literal model of the scanner: the memo cursor, the two searches, the preamble and brace
-// readers and the figure harvest, each written step by step as the rules are documented, with
+// readers and the figure harvest, each written step by step as the rules read, with
 // characters held as one-character strings. It favours being obviously right over being fast
 // (every `GoTo` adds up line lengths), so it is meant for small documents only.
 

@@ -15,7 +15,7 @@ std::string Triple(const MemoWrapper& cursor) {
   return std::to_string(position) + "," + std::to_string(line) + "," + std::to_string(column);
 }
 
-TEST(DifferentialModel, CursorWalksAndJumpsAsDocumented) {
+TEST(DifferentialModel, CursorWalksAndJumpsByTheRules) {
   const Memo memo = {"ab", "", "c"};
   MemoWrapper cursor(memo);
   EXPECT_EQ(5, cursor.GetTotalLength());
