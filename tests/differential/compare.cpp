@@ -342,7 +342,7 @@ struct Setting {
 };
 
 /// Settings the scripts are compared under; no double quote in what the Windows interpreter
-/// has to take, since only a figure name holding one has a defined way out (its lines are left out).
+/// has to take, since only a figure name holding one has a defined way out.
 const std::vector<Setting>& ScriptSettings() {
   static const std::vector<Setting> kSettings = {
       {1, "C:/doc", "C:/tool", "figures"},
