@@ -69,6 +69,11 @@ int Execute(const Options& options, std::ostream& err) {
   if (!startDirRead) ShowMessage(kStartDirMessage);
   if (options.target == "unix") ApplyVocabulary(state, kUnixVocabulary);
 
+  std::string outputError;
+  if (!CheckOutputName(options.output, outputError)) {
+    err << "kolvane: " << outputError << '\n';
+    return 2;
+  }
   std::error_code ec;
   const fs::path absolute = fs::absolute(fs::path(options.master), ec).lexically_normal();
   if (ec) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "generate.h"
 #include "test_support.h"
 
 namespace kolvane {
@@ -211,6 +212,41 @@ TEST(CliTest, BuildIsASubcommandBesideTheOldForm) {
   EXPECT_EQ(
       "kolvane: cannot read \"" + missing + "\": no such file\nkolvane: 0 of 0 figures made\n",
       o.err);
+}
+
+TEST(CliTest, OutputNameOutsideTheWorkingDirectoryIsRefused) {
+  test::ScopedTempDir dir;
+  test::WriteFile(dir.path() / "paper.tex", kPaper);
+  for (const char* name : {"../paper", "../x", "", "a\\b", "."}) {
+    SCOPED_TRACE(name);
+    const Outcome o = Cli({"--quiet", "--output", name, dir.str() + "/paper.tex"});
+    EXPECT_EQ(2, o.status);
+    std::string error;
+    CheckOutputName(name, error);
+    EXPECT_EQ("kolvane: " + error + "\n", o.err);
+    EXPECT_EQ(kPaper, test::ReadFile(dir.path() / "paper.tex"));
+    EXPECT_FALSE(fs::exists(dir.path() / "gen"));
+  }
+}
+
+TEST(CliTest, RunWithoutTheStartDirectoryIsRefused) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows does not remove the current directory of a process";
+#else
+  test::ScopedTempDir dir;
+  test::WriteFile(dir.path() / "paper.tex", kPaper);
+  const fs::path gone = dir.path() / "gone";
+  fs::create_directory(gone);
+  const fs::path saved = fs::current_path();
+  fs::current_path(gone);
+  fs::remove(gone);  // the start-up directory can no longer be read
+  const Outcome o = Cli({"--quiet", "--run", dir.str() + "/paper.tex"});
+  fs::current_path(saved);
+  EXPECT_EQ(1, o.status);
+  EXPECT_NE(std::string::npos,
+            o.err.find("kolvane: cannot run the conversion without the start-up directory\n"))
+      << o.err;
+#endif
 }
 
 }  // namespace

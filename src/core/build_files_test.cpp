@@ -48,7 +48,7 @@ TEST(BuildFilesTest, FailureNamesTheFileAndLeavesNothing) {
   std::string error;
   const std::string path = (dir.path() / "missing dir" / "fig.pdf").string();
   EXPECT_FALSE(WriteFileAtomically(path, "x", error));
-  EXPECT_EQ("Cannot create a file beside \"" + path + "\": No such file or directory", error);
+  EXPECT_EQ("Cannot create file \"" + path + "\": No such file or directory", error);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "generate.h"
 
+#include <filesystem>
+
 #include "graphics.h"
 #include "header.h"
 #include "paths.h"
@@ -21,6 +23,72 @@ std::string GenDirOf(const ToolState& state) {
   return state.MasterDir + state.PathSep + state.GenDirName;
 }
 
+bool CheckOutputName(const std::string& name, std::string& error) {
+  const char* why = nullptr;
+  if (name.empty()) {
+    why = "it is empty";
+  } else if (name == "." || name == "..") {
+    why = "it names a directory";
+  } else {
+    for (const char c : name) {
+      if (c == '/' || c == '\\') {
+        why = "it must be a plain file name, without \"/\" or \"\\\"";
+        break;
+      }
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+        why = "it holds a control character";
+        break;
+      }
+    }
+  }
+  if (why == nullptr) return true;
+  std::string shown;
+  for (const char c : name) shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+  error = "Invalid output name \"" + shown + "\": " + why;
+  return false;
+}
+
+namespace {
+
+/// The working directory must have been made, or found made, and be a directory of its own, not
+/// a link or a file, since the scripts and the figure document go into it.
+bool UsableGenDir(const std::string& genDir, const std::string& mkdirReason, std::string& error) {
+  namespace fs = std::filesystem;
+  const std::string host = HostPath(genDir);
+  if (!mkdirReason.empty()) {
+    error = "Cannot create directory \"" + genDir + "\": " + mkdirReason;
+    return false;
+  }
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(host, ec);
+  if (fs::is_symlink(status)) {
+    error = "Cannot use \"" + genDir + "\": it is a symbolic link, not a directory";
+    return false;
+  }
+  if (!fs::is_directory(status)) {
+    error = "Cannot use \"" + genDir + "\": it is not a directory";
+    return false;
+  }
+  return true;
+}
+
+/// The Windows interpreter has no way to take a double quote inside a quoted word: every text
+/// the scripts quote must be free of it. Figure names are checked one by one where they are
+/// written; these are the texts every script line depends on.
+bool CheckWindowsTexts(const ToolState& state, const std::string& genDir,
+                       const std::string& utilsDir, std::string& error) {
+  if (state.TargetSystem != 1) return true;
+  for (const std::string* text : {&state.OutputName, &state.MasterDir, &genDir, &utilsDir}) {
+    if (text->find('"') != std::string::npos) {
+      error = UnsafeNameMessage(*text);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 GenerateResult Generate(ToolState& state, Memos& memos, const std::string& outputName,
                         const StatusSink& setStatus) {
   auto status = [&](const char* text) {
@@ -30,12 +98,15 @@ GenerateResult Generate(ToolState& state, Memos& memos, const std::string& outpu
   GenerateResult result;
   std::vector<std::string>& names = result.figureNames;
 
+  // Refused before anything changes, so that every file stays inside the working directory.
+  if (!CheckOutputName(outputName, result.error)) return result;
   memos.MemoFinal.Clear();
   memos.MemoDelete.Clear();
   memos.MemoPdfClean.Clear();
 
   const std::string genDir = GenDirOf(state);
-  CreateDirectory(genDir);  // an existing directory is reused; a missing one fails at saving
+  std::string genDirReason;  // why the working directory could not be made, told at saving
+  CreateDirectory(genDir, genDirReason);
   std::string utilsDir = state.StartDir + state.PathSep + state.UtilsDirName;
   ReplaceSeparators(utilsDir, state.PathSep);
 
@@ -60,12 +131,14 @@ GenerateResult Generate(ToolState& state, Memos& memos, const std::string& outpu
   status("Done.");
 
   AssignGenerateFields(state, outputName);
+  if (!CheckWindowsTexts(state, genDir, utilsDir, result.error)) return result;
   status("Generating script...");
   BuildScripts(state, genDir, utilsDir, names,
                ScriptBuffers{memos.MemoScr, memos.MemoDelete, memos.MemoPdfClean});
 
   status("Done.");
   status("Saving data...");
+  if (!UsableGenDir(genDir, genDirReason, result.error)) return result;
   const std::string inGen = genDir + state.PathSep;
   const Output outputs[] = {
       {memos.MemoFinal, inGen + state.OutputName + ".tex", false},

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <sys/stat.h>
 
 #include "test_support.h"
@@ -76,7 +80,8 @@ TEST(GenerateTest, FigureDocumentStatusesAndGauge) {
   std::string windowsDir = f.dir.str();
   for (char& c : windowsDir)
     if (c == '/') c = '\\';
-  EXPECT_EQ("copy \"\\tool\\utils\\bbox.exe\" \"" + windowsDir + "\\gen\\\"", f.memos.MemoScr.Get(6));
+  EXPECT_EQ("copy \"\\tool\\utils\\bbox.exe\" \"" + windowsDir + "\\gen\\\"",
+            f.memos.MemoScr.Get(6));
   // Windows paths land in the directory Windows would reach; no name holds a backslash.
   for (const auto& entry : fs::recursive_directory_iterator(f.dir.path()))
     EXPECT_EQ(std::string::npos, entry.path().filename().string().find('\\')) << entry.path();
@@ -122,9 +127,68 @@ TEST(GenerateTest, ReusesTheWorkingDirectoryAndNamesTheOutput) {
   ASSERT_TRUE(f.Run("my figs").saved);
   EXPECT_EQ("mine", test::ReadFile(f.Gen("keep.txt")));
   EXPECT_TRUE(fs::exists(f.Gen("my figs.tex")));
-  ASSERT_TRUE(f.Run("").saved);
-  EXPECT_TRUE(fs::exists(f.Gen(".tex")));
 }
+
+TEST(GenerateTest, OutputNameMustBeOnePlainFileName) {
+  struct Case {
+    std::string name, error;
+  } cases[] = {
+      {"", "Invalid output name \"\": it is empty"},
+      {".", "Invalid output name \".\": it names a directory"},
+      {"..", "Invalid output name \"..\": it names a directory"},
+      {"../paper",
+       "Invalid output name \"../paper\": it must be a plain file name, without \"/\" or \"\\\""},
+      {"a\\b",
+       "Invalid output name \"a\\b\": it must be a plain file name, without \"/\" or \"\\\""},
+      {std::string("x\0y", 3), "Invalid output name \"x?y\": it holds a control character"},
+      {"x\ny", "Invalid output name \"x?y\": it holds a control character"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.memos.MemMasterFile = Master(kExample);
+    const GenerateResult result = f.Run(c.name);
+    EXPECT_FALSE(result.saved);
+    EXPECT_EQ(c.error, result.error);
+    EXPECT_FALSE(fs::exists(f.dir.path() / "gen")) << "nothing is written";
+  }
+  std::string error;
+  EXPECT_TRUE(CheckOutputName("my figs-2.v1", error));
+}
+
+TEST(GenerateTest, WorkingDirectoryMustBeADirectoryOfItsOwn){{Fixture f;
+f.memos.MemMasterFile = Master(kExample);
+test::WriteFile(f.dir.path() / "gen", "a file");
+const GenerateResult result = f.Run();
+EXPECT_EQ("Cannot use \"" + f.dir.str() + "\\gen\": it is not a directory", result.error);
+EXPECT_EQ("a file", test::ReadFile(f.dir.path() / "gen"));
+}  // namespace
+#ifndef _WIN32
+{
+  // A link planted at gen (a document tree from someone else) is not followed.
+  Fixture f;
+  f.memos.MemMasterFile = Master(kExample);
+  const fs::path elsewhere = f.dir.path() / "elsewhere";
+  fs::create_directory(elsewhere);
+  fs::create_directory_symlink(elsewhere, f.dir.path() / "gen");
+  const GenerateResult result = f.Run();
+  EXPECT_EQ("Cannot use \"" + f.dir.str() + "\\gen\": it is a symbolic link, not a directory",
+            result.error);
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+{
+  // A link at a file's place inside gen is replaced, and what it pointed to stays as it was.
+  Fixture f;
+  f.memos.MemMasterFile = Master(kExample);
+  fs::create_directory(f.dir.path() / "gen");
+  test::WriteFile(f.dir.path() / "victim", "keep me");
+  fs::create_symlink(f.dir.path() / "victim", f.Gen("runme.bat"));
+  ASSERT_TRUE(f.Run().saved);
+  EXPECT_EQ("keep me", test::ReadFile(f.dir.path() / "victim"));
+  EXPECT_FALSE(fs::is_symlink(f.Gen("runme.bat")));
+}
+#endif
+}  // namespace kolvane
 
 TEST(GenerateTest, SaveFailureStopsAtThatFile) {
   Fixture f;
@@ -140,14 +204,26 @@ TEST(GenerateTest, SaveFailureStopsAtThatFile) {
   EXPECT_EQ(13, f.memos.MemoScr.Count());  // the buffers keep their new contents
 }
 
-TEST(GenerateTest, MissingParentIsReportedAtTheFirstSave) {
+TEST(GenerateTest, AWorkingDirectoryThatCannotBeMadeIsReportedWithItsReason) {
   Fixture f;
   f.state.MasterDir = f.dir.str() + "/absent";
   f.memos.MemMasterFile = Master(kExample);
-  const GenerateResult result = f.Run();
+  GenerateResult result = f.Run();
   EXPECT_FALSE(result.saved);
-  EXPECT_EQ("Cannot create file \"" + f.dir.str() + "/absent\\gen\\figures.tex\": No such file or directory",
-            result.error);
+  EXPECT_EQ(
+      "Cannot create directory \"" + f.dir.str() + "/absent\\gen\": No such file or directory",
+      result.error);
+#ifndef _WIN32
+  if (geteuid() != 0) {  // root may write anywhere
+    Fixture locked;
+    locked.memos.MemMasterFile = Master(kExample);
+    fs::permissions(locked.dir.path(), fs::perms::owner_write, fs::perm_options::remove);
+    result = locked.Run();
+    fs::permissions(locked.dir.path(), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ("Cannot create directory \"" + locked.dir.str() + "\\gen\": Permission denied",
+              result.error);
+  }
+#endif
 }
 
 }  // namespace

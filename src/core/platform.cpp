@@ -1,15 +1,17 @@
 #include "platform.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <utility>
 
 #ifdef _WIN32
 #include <direct.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -28,6 +30,16 @@ std::function<void()>& ProcessHook() {
 }
 
 std::string ErrnoText(int error) { return std::strerror(error); }
+
+/// Renames `from` over `to`, replacing a file there; errno tells why when it fails.
+bool RenameOver(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0 ||
+         (errno = EACCES, false);
+#else
+  return std::rename(from.c_str(), to.c_str()) == 0;
+#endif
+}
 
 }  // namespace
 
@@ -58,11 +70,18 @@ std::string HostPath(std::string path) {
 }
 
 bool CreateDirectory(const std::string& path) {
+  std::string reason;
+  return CreateDirectory(path, reason);
+}
+
+bool CreateDirectory(const std::string& path, std::string& reason) {
 #ifdef _WIN32
-  return _mkdir(HostPath(path).c_str()) == 0;
+  const bool made = _mkdir(HostPath(path).c_str()) == 0;
 #else
-  return mkdir(HostPath(path).c_str(), 0777) == 0;
+  const bool made = mkdir(HostPath(path).c_str(), 0777) == 0;
 #endif
+  reason = made || errno == EEXIST ? "" : ErrnoText(errno);
+  return made;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
@@ -85,20 +104,8 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
   return true;
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& bytes, bool executable,
-                    std::string& error) {
-  const std::string host = HostPath(path);
-#ifdef _WIN32
-  (void)executable;
-  const int fd = _open(host.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0666);
-#else
-  const int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC, executable ? 0777 : 0666);
-#endif
-  if (fd < 0) {
-    error = "Cannot create file \"" + path + "\": " + ErrnoText(errno);
-    return false;
-  }
-  int failure = 0;
+bool WriteDescriptor(int fd, const std::string& bytes, const std::string& path,
+                     std::string& error) {
   size_t done = 0;
   while (done < bytes.size()) {
 #ifdef _WIN32
@@ -108,27 +115,63 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, bool exec
 #endif
     if (wrote < 0) {
       if (errno == EINTR) continue;
-      failure = errno;
-      break;
+      error = "Cannot write file \"" + path + "\": " + ErrnoText(errno);
+      return false;
     }
     done += static_cast<size_t>(wrote);
   }
-#ifndef _WIN32
-  // An existing file keeps its mode under O_CREAT; a script must still end up runnable.
-  if (failure == 0 && executable) {
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fd, 0777 & ~mask) != 0) failure = errno;
+  return true;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes, bool executable,
+                    std::string& error) {
+  // The bytes go to a new file beside the target, made with exclusive create so that no file
+  // or link already there is written through, and are renamed over the target only when
+  // complete: the target is then the old file or the new one, never a part, and a link in its
+  // place is replaced, not followed.
+  const std::string host = HostPath(path);
+  const size_t slash = host.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "" : host.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
+#ifdef _WIN32
+  (void)executable;
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temp = dir + "." + name + ".new" + std::to_string(attempt);
+    fd = _open(temp.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, 0666);
+    if (fd < 0 && errno != EEXIST) break;
   }
-  if (close(fd) != 0 && failure == 0) failure = errno;
 #else
-  if (_close(fd) != 0 && failure == 0) failure = errno;
+  std::string temp = dir + "." + name + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
 #endif
-  if (failure != 0) {
-    error = "Cannot write file \"" + path + "\": " + ErrnoText(failure);
+  if (fd < 0) {
+    error = "Cannot create file \"" + path + "\": " + ErrnoText(errno);
     return false;
   }
-  return true;
+  bool ok = WriteDescriptor(fd, bytes, path, error);
+#ifndef _WIN32
+  // mkstemp makes the file private; the result gets the mode a new file of the user's would.
+  const mode_t mask = umask(0);
+  umask(mask);
+  if (ok && fchmod(fd, (executable ? 0777 : 0666) & ~mask) != 0) {
+    error = "Cannot write file \"" + path + "\": " + ErrnoText(errno);
+    ok = false;
+  }
+  if (close(fd) != 0 && ok) {
+#else
+  if (_close(fd) != 0 && ok) {
+#endif
+    error = "Cannot write file \"" + path + "\": " + ErrnoText(errno);
+    ok = false;
+  }
+  if (ok && !RenameOver(temp, host)) {
+    error = "Cannot create file \"" + path + "\": " + ErrnoText(errno);
+    ok = false;
+  }
+  if (!ok) std::remove(temp.c_str());
+  return ok;
 }
 
 }  // namespace kolvane

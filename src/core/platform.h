@@ -40,13 +40,22 @@ std::string HostPath(std::string path);
 /// Creates one directory level; false when it could not (an existing one included).
 bool CreateDirectory(const std::string& path);
 
+/// As above; `reason` is the system's reason when it failed for another cause than the path
+/// existing already, and empty otherwise.
+bool CreateDirectory(const std::string& path, std::string& reason);
+
 /// Reads the whole file, its path taken as it stands; on failure gives a one-line error naming
 /// the file.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
 
 /// Writes `bytes` as the file `path`, replacing an existing one; `executable` makes it a
-/// program on POSIX hosts (mode 0777 less the umask). On failure gives a one-line error.
+/// program on POSIX hosts (mode 0777 less the umask). The bytes go to a new file beside it that
+/// is renamed over it when complete, so a failed write leaves the old file whole, and a link at
+/// `path` is replaced, not followed. On failure gives a one-line error naming the file.
 bool WriteWholeFile(const std::string& path, const std::string& bytes, bool executable,
                     std::string& error);
+
+/// Writes all of `bytes` to the open file `fd`; on failure gives a one-line error naming `path`.
+bool WriteDescriptor(int fd, const std::string& bytes, const std::string& path, std::string& error);
 
 }  // namespace kolvane

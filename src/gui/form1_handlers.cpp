@@ -77,9 +77,14 @@ void TForm1::GenerateClick() {
       dialogs_.ShowMessage(this, QString::fromLatin1(kNoMasterMessage));
       return;
     }
+    const std::string outputName = ToLocal8Bit(EditOuputName->text());
+    if (std::string error; !CheckOutputName(outputName, error)) {
+      dialogs_.ShowMessage(this, FromLocal8Bit(error));
+      return;
+    }
     const BusyScope busy(busy_, {Button1, Generate, Button2, Panel1});
     const GenerateResult result = kolvane::Generate(
-        state_, memos_, ToLocal8Bit(EditOuputName->text()),
+        state_, memos_, outputName,
         [this](const std::string& text) { LabelStatus->setText(FromLocal8Bit(text)); });
     MemoGraph->setPlainText(JoinLines(memos_.MemoGraph));
     if (!result.saved) dialogs_.ShowError(this, FromLocal8Bit(result.error));

@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "compare.h"
 #include "documents.h"
+#include "generate.h"
+#include "scripts.h"
+#include "test_support.h"
+#include "tool_state.h"
 
 namespace kolvane::differential {
 namespace {
@@ -25,7 +31,7 @@ const std::vector<GenerateRun>& Runs() {
   static const std::vector<GenerateRun> kRuns = {
       {1, "kolvane diff", "C:/tool", "figures"},
       {1, "kolvane 100% $x", "/opt/kol vane", "my figs"},
-      {1, "kolvane diff", "", ""},
+      {1, "kolvane diff", "", "f"},
       {2, "kolvane diff", "/opt/tool", "figures"},
       {2, "kolvane $HOME `x` \"q\"", "/opt/$(x)", "fig ures"},
       {2, "kolvane diff", "/s", "$(touch pwned)"},
@@ -62,6 +68,30 @@ TEST(DifferentialGenerate, RandomDocumentsGiveTheModelsFiles) {
     ADD_FAILURE() << RunLabel(run) << "\nSmallest reproducer: " << Printable(small) << "\n"
                   << CompareGenerate(small, run.target, run.infix, run.startDir, run.outputName);
     break;
+  }
+}
+
+// The Windows interpreter cannot take a double quote inside a quoted word: a master directory
+// or an output name holding one stops Generate before any file is written, with the message a
+// figure name holding one gets.
+TEST(DifferentialGenerate, WindowsRefusesDoubleQuotesInEveryQuotedText) {
+  struct Case {
+    std::string infix, outputName;
+  } cases[] = {{"kolvane \"dir\"", "figures"}, {"kolvane diff", "x\" & calc & \""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.infix + " / " + c.outputName);
+    test::ScopedTempDir dir(c.infix);
+    ToolState state = InitialToolState();
+    state.MasterDir = dir.str();
+    state.StartDir = "C:/tool";
+    Memos memos;
+    memos.MemMasterFile = test::Buffer({"\\begin{document}", "\\includegraphics{a}"});
+    test::MessageRecorder messages;
+    const GenerateResult result = Generate(state, memos, c.outputName, nullptr);
+    EXPECT_FALSE(result.saved);
+    const std::string quoted = c.infix.find('"') != std::string::npos ? dir.str() : c.outputName;
+    EXPECT_EQ(UnsafeNameMessage(quoted), result.error);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "gen")) << "no script carries it";
   }
 }
 

@@ -549,8 +549,7 @@ void TestForm1::generateSaveError() {
   Find<QPushButton>(form, "Generate")->click();
 
   QCOMPARE(dialogs.errors,
-           QStringList{QStringLiteral("Cannot create file \"%1\\gen\\figures.tex\": "
-                                      "Not a directory")
+           QStringList{QStringLiteral("Cannot use \"%1\\gen\": it is not a directory")
                            .arg(Q(dir.str()))});
   QCOMPARE(dialogs.messages, QStringList());
   QCOMPARE(Find<QLabel>(form, "LabelStatus")->text(), QStringLiteral("Saving data..."));
