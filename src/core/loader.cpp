@@ -1,17 +1,45 @@
 #include "loader.h"
 
+#include <filesystem>
+#include <new>
+
 #include "paths.h"
 #include "platform.h"
 #include "search.h"
 
 namespace kolvane {
 
+bool CheckMasterFile(const std::string& fileName, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status status = fs::status(fileName, ec);
+  // Only a missing or unreadable file goes on to be opened, for the system's own reason.
+  if (ec || !fs::exists(status)) return true;
+  const char* why = nullptr;
+  if (fs::is_directory(status))
+    why = "it is a directory";
+  else if (!fs::is_regular_file(status))
+    why = "it is not a regular file";  // a FIFO would block, a device never end
+  else if (fs::file_size(fileName, ec) > static_cast<std::uintmax_t>(kMaxMasterBytes))
+    why = "it is larger than 2 GiB, more than positions in the text can count";
+  if (why == nullptr) return true;
+  error = "Cannot read file \"" + fileName + "\": " + why;
+  return false;
+}
+
 bool LoadMasterFile(const std::string& fileName, LineBuffer& master, std::string& masterDir,
                     std::string& error) {
+  if (!CheckMasterFile(fileName, error)) return false;
   master.Clear();
   std::string bytes;
-  if (!ReadWholeFile(fileName, bytes, error)) return false;
-  master.SetText(bytes);
+  try {
+    if (!ReadWholeFile(fileName, bytes, error)) return false;
+    master.SetText(bytes);
+  } catch (const std::bad_alloc&) {
+    master.Clear();
+    error = "Cannot read file \"" + fileName + "\": not enough memory";
+    return false;
+  }
   ExtractDir(fileName, masterDir, "/");
   return true;
 }

@@ -4,6 +4,10 @@
 
 #include "test_support.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace kolvane {
 namespace {
 
@@ -37,24 +41,54 @@ TEST(LoaderTest, PathIsReadAsItStands) {
 
 TEST(LoaderTest, UnreadableFileKeepsMasterDirAndEmptiesTheBuffer) {
   test::ScopedTempDir dir;
-  const std::string folder = dir.str() + "/folder.tex";
-  std::filesystem::create_directory(folder);
   LineBuffer master;
   master.Append("old");
   std::string masterDir = "/earlier", error;
-  EXPECT_FALSE(LoadMasterFile(folder, master, masterDir, error));
-  EXPECT_EQ(0, master.Count());
-  EXPECT_EQ("/earlier", masterDir);
-  EXPECT_EQ("Cannot read file \"" + folder + "\": Is a directory", error);
-
   const std::string missing = dir.str() + "/missing.tex";
   EXPECT_FALSE(LoadMasterFile(missing, master, masterDir, error));
+  EXPECT_EQ(0, master.Count());
+  EXPECT_EQ("/earlier", masterDir);
   EXPECT_EQ("Cannot open file \"" + missing + "\": No such file or directory", error);
+}
+
+// What is no regular file, or is too large for 32-bit positions, is refused before anything
+// changes: no read that blocks (a FIFO) or never ends (/dev/zero), no buffer emptied.
+TEST(LoaderTest, OnlyARegularFileOfCountableSizeIsRead) {
+  test::ScopedTempDir dir;
+  const std::string folder = dir.str() + "/folder.tex";
+  std::filesystem::create_directory(folder);
+  const std::string large = dir.str() + "/large.tex";
+  test::WriteFile(large, "");
+  std::filesystem::resize_file(large, static_cast<std::uintmax_t>(kMaxMasterBytes) + 1);  // sparse
+  struct Case {
+    std::string path, why;
+  };
+  std::vector<Case> cases = {
+      {folder, "it is a directory"},
+      {large, "it is larger than 2 GiB, more than positions in the text can count"},
+  };
+#ifndef _WIN32
+  const std::string fifo = dir.str() + "/pipe.tex";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  cases.push_back({fifo, "it is not a regular file"});
+  cases.push_back({"/dev/null", "it is not a regular file"});
+  cases.push_back({"/dev/zero", "it is not a regular file"});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    LineBuffer master;
+    master.Append("old");
+    std::string masterDir = "/earlier", error;
+    EXPECT_FALSE(LoadMasterFile(c.path, master, masterDir, error));
+    EXPECT_EQ("Cannot read file \"" + c.path + "\": " + c.why, error);
+    EXPECT_EQ(std::vector<std::string>{"old"}, master.Lines());
+    EXPECT_EQ("/earlier", masterDir);
+  }
 }
 
 TEST(LoaderTest, DroppedFileSuffix) {
   const std::pair<std::string, bool> cases[] = {
-      {"/a/paper.tex", true}, {"/a/PAPER.TEX", true}, {"/a/paper.tex.bak", false},
+      {"/a/paper.tex", true}, {"/a/PAPER.TEX", true},    {"/a/paper.tex.bak", false},
       {"noext", false},       {"/my.dir/readme", false}, {"/a/b.Tex", true},
   };
   for (const auto& [name, accepted] : cases) EXPECT_EQ(accepted, HasLatexSuffix(name)) << name;

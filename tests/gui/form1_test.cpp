@@ -435,7 +435,7 @@ void TestForm1::failedLoadKeepsTheDirectoryAndPath() {
   TForm1 form(dialogs);
   QVERIFY(Drop(form, folder));
   QCOMPARE(dialogs.errors,
-           QStringList{QStringLiteral("Cannot read file \"%1\": Is a directory").arg(Q(folder))});
+           QStringList{QStringLiteral("Cannot read file \"%1\": it is a directory").arg(Q(folder))});
   QCOMPARE(Find<QLineEdit>(form, "Edit1")->text(), QString());
   Find<QPushButton>(form, "Generate")->click();
   QCOMPARE(dialogs.messages, QStringList{QStringLiteral("No LaTeX file loaded!")});
@@ -451,7 +451,7 @@ void TestForm1::failedLoadKeepsTheDirectoryAndPath() {
   QCOMPARE(
       dialogs.errors,
       (QStringList{
-          QStringLiteral("Cannot read file \"%1\": Is a directory").arg(Q(folder)),
+          QStringLiteral("Cannot read file \"%1\": it is a directory").arg(Q(folder)),
           QStringLiteral("Cannot open file \"%1\": No such file or directory").arg(Q(missing))}));
   QCOMPARE(Find<QLineEdit>(form, "Edit1")->text(), Q(good));
   QCOMPARE(Q(form.State().MasterDir), Q(dir.str()));
