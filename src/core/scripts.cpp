@@ -23,7 +23,10 @@ std::string DriveText(char drive, int32_t targetSystem) {
 }  // namespace
 
 std::string UnsafeNameMessage(const std::string& name) {
-  return name + " cannot be written safely into the scripts!";
+  std::string shown = name;
+  for (char& c : shown)
+    if (c == '\0') c = '?';  // a message box would end the text there
+  return shown + " cannot be written safely into the scripts!";
 }
 
 std::string QuotedText(const std::string& text, int32_t targetSystem) {
@@ -77,7 +80,9 @@ void BuildScripts(const ToolState& s, const std::string& genDirRaw, const std::s
 
   for (size_t i = figureNames.size(); i-- > 0;) {
     const std::string& rawName = figureNames[i];
-    if (target == 1 && rawName.find(kQuote) != std::string::npos) {
+    // A NUL would end the name for every program that reads the scripts.
+    const bool hasNul = rawName.find('\0') != std::string::npos;
+    if (hasNul || (target == 1 && rawName.find(kQuote) != std::string::npos)) {
       ShowMessage(UnsafeNameMessage(rawName));
       continue;
     }

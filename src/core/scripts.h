@@ -21,8 +21,8 @@ struct ScriptBuffers {
 ///
 /// Every text that comes from the document, the disk or the output field is written so that the
 /// target's interpreter takes it literally inside double quotes. A figure name the Windows interpreter
-/// cannot take that way is reported with `ShowMessage` and left out; the other figures keep
-/// their page numbers.
+/// cannot take that way, or one holding a NUL byte, is reported with `ShowMessage` and left out;
+/// the other figures keep their page numbers.
 void BuildScripts(const ToolState& state, const std::string& genDir, const std::string& utilsDir,
                   const std::vector<std::string>& figureNames, ScriptBuffers scripts);
 

@@ -135,6 +135,20 @@ TEST(BuildScriptsTest, WindowsDoublesPercentAndLeavesOutQuotedNames) {
   EXPECT_EQ((Lines{"del \"C:\\100%%\\c%%PATH%%.pdf\"", "del \"C:\\100%%\\a.pdf\""}), s.pdf.Lines());
 }
 
+TEST(BuildScriptsTest, NamesHoldingNulAreLeftOutForBothTargets) {
+  const std::string withNul("b\0x", 3);
+  for (const TargetVocabulary* vocabulary : {&kWindowsVocabulary, &kUnixVocabulary}) {
+    SCOPED_TRACE(vocabulary->ScriptExt);
+    test::MessageRecorder recorder;
+    const Scripts s = Build(StateFor(*vocabulary, "/d"), "/t", {"a", withNul});
+    EXPECT_EQ((Lines{"b?x cannot be written safely into the scripts!"}), recorder.messages);
+    for (const LineBuffer* script : {&s.scr, &s.del, &s.pdf})
+      for (const std::string& line : script->Lines())
+        EXPECT_EQ(std::string::npos, line.find('\0')) << line;
+    EXPECT_EQ(1, s.pdf.Count());  // only a's PDF
+  }
+}
+
 TEST(BuildScriptsTest, UnixQuotesShellCharactersOfNamesAndDirectories) {
   const ToolState state = StateFor(kUnixVocabulary, "/d$x");
   const Scripts s = Build(state, "/t/utils", {"a`b\"c"});
