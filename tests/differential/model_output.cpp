@@ -125,12 +125,18 @@ std::string ShellQuoted(const std::string& text, int32_t target) {
   return out;
 }
 
+// A NUL byte cannot stand in a script for either target; a double quote cannot stand inside
+// the Windows interpreter's quotes.
 bool UnquotableName(const std::string& name, int32_t target) {
+  if (name.find('\0') != std::string::npos) return true;
   return target == kWindowsTarget && name.find('"') != std::string::npos;
 }
 
+// The name as a message box can show it: a NUL byte becomes a question mark.
 std::string UnsafeNameMessage(const std::string& name) {
-  return name + " cannot be written safely into the scripts!";
+  std::string shown;
+  for (const char c : name) shown += c == '\0' ? '?' : c;
+  return shown + " cannot be written safely into the scripts!";
 }
 
 // ---- Scripts ----
