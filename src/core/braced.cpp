@@ -29,8 +29,10 @@ bool ExtractBraced(std::string& contents, MemoWrapper& cursor, int32_t& openLine
       openLine = line;
       openColumn = column;
     } else {
-      if (current == '{') ++depth;
-      else if (current == '}') --depth;
+      if (current == '{')
+        ++depth;
+      else if (current == '}')
+        --depth;
       if (opened && depth == 0) {
         closeLine = line;
         closeColumn = column;
@@ -53,6 +55,76 @@ bool ExtractBraced(std::string& contents, MemoWrapper& cursor, int32_t& openLine
   startLine = closeLine;
   startColumn = closeColumn;
   return true;
+}
+
+bool SkipOptionalArguments(MemoWrapper& cursor, int32_t& line, int32_t& column) {
+  const int32_t total = cursor.GetTotalLength();
+  int32_t position = 0, atLine = 0, atColumn = 0;
+  auto advance = [&] {
+    const bool moved = cursor.Next();
+    cursor.GetPosition(position, atLine, atColumn);
+    return moved && position < total;
+  };
+  auto nextLine = [&] {
+    cursor.GoTo(atLine + 1, 0);
+    cursor.GetPosition(position, atLine, atColumn);
+    return position < total;
+  };
+
+  cursor.GoTo(line, column);
+  if (!advance()) return true;
+  bool starAllowed = true;
+  for (;;) {
+    // Blanks, line breaks and comments before the "[".
+    for (;;) {
+      if (!cursor.OnCharacter()) return true;  // an empty line ends the command
+      const char c = cursor.CurrentChar();
+      if (c == '*' && starAllowed) {
+        starAllowed = false;
+      } else if (c == '%') {
+        if (!nextLine()) return true;
+        continue;
+      } else if (c != ' ' && c != '\t') {
+        break;
+      }
+      if (!advance()) return true;
+    }
+    if (cursor.CurrentChar() != '[') return true;
+    starAllowed = false;
+
+    int32_t depth = 0;
+    char previous = '[';
+    bool moved = advance();
+    for (;;) {
+      if (!moved) {
+        line = atLine + 1;  // past the last line: the end of the text
+        column = 0;
+        return false;
+      }
+      if (!cursor.OnCharacter()) {
+        moved = advance();
+        continue;
+      }
+      const char c = cursor.CurrentChar();
+      if (previous != '\\' && c == '%') {
+        moved = nextLine();
+        previous = '\0';
+        continue;
+      }
+      if (c == '{') {
+        ++depth;
+      } else if (c == '}') {
+        if (depth > 0) --depth;
+      } else if (c == ']' && depth == 0) {
+        line = atLine;
+        column = atColumn;
+        break;
+      }
+      previous = c;
+      moved = advance();
+    }
+    if (!advance()) return true;
+  }
 }
 
 }  // namespace kolvane

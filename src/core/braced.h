@@ -19,4 +19,16 @@ namespace kolvane {
 bool ExtractBraced(std::string& contents, MemoWrapper& cursor, int32_t& openLine,
                    int32_t& openColumn, int32_t& startLine, int32_t& startColumn);
 
+/// For a command that may take optional arguments, `\includegraphics[trim={1cm 0 0 0}]{fig}`:
+/// moves (line, column) from the command's last character to the closing "]" of the optional
+/// arguments that follow it, so that the brace group read next is the mandatory argument.
+///
+/// The rule: after the command may come one "*", then any number of optional arguments, each a
+/// "[" after blanks, line breaks or comments, closed by the first "]" that stands outside every
+/// brace group opened inside it (each brace counts, escaped or not, as for the brace group). An
+/// empty line or any other character ends the optional arguments; (line, column) then names
+/// the last "]" read, or stays where it was. Returns false when a "[" is never closed: (line,
+/// column) then lies past the last line, where no brace group can be read.
+bool SkipOptionalArguments(MemoWrapper& cursor, int32_t& line, int32_t& column);
+
 }  // namespace kolvane

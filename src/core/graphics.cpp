@@ -67,8 +67,8 @@ void ExtractGraphics(const LineBuffer& master, LineBuffer& figures, int32_t star
       const int32_t blockLine = line, blockColumn = column;
       if (MatchAt(kPsfrag, cursor, commandEndLine, commandEndColumn)) {
         int32_t foundLine = 0, foundColumn = 0;
-        if (!FindText(kIncludeGraphics, cursor, '%', '\\', foundLine, foundColumn,
-                      commandEndLine, commandEndColumn))
+        if (!FindText(kIncludeGraphics, cursor, '%', '\\', foundLine, foundColumn, commandEndLine,
+                      commandEndColumn))
           return;
         isBlock = true;
       } else if (MatchAt(kIncludeGraphics, cursor, commandEndLine, commandEndColumn)) {
@@ -78,8 +78,10 @@ void ExtractGraphics(const LineBuffer& master, LineBuffer& figures, int32_t star
       if (isBlock) {
         std::string name;
         int32_t openLine = -1, openColumn = -1;
-        const bool read = ExtractBraced(name, cursor, openLine, openColumn, commandEndLine,
-                                        commandEndColumn);
+        // The name is the mandatory argument: a brace inside `[trim={1cm 0 0 0}]` is not it.
+        SkipOptionalArguments(cursor, commandEndLine, commandEndColumn);
+        const bool read =
+            ExtractBraced(name, cursor, openLine, openColumn, commandEndLine, commandEndColumn);
         if (!read) ShowMessage(kExtractNameError);
         names.push_back(name);
         figures.Append("\\onecolumn");

@@ -64,43 +64,71 @@ TEST(ExtractGraphicsTest, Cases) {
   } cases[] = {
       {"no figure", Buffer({"text", "\\end{document}"}), {}, {}, {}},
       {"commented-out figure", Buffer({"%\\includegraphics{old}", "x"}), {}, {}, {}},
-      {"% after a doubled backslash is text", Buffer({"a \\\\%\\includegraphics{x}"}),
-       {"\\onecolumn", "\\includegraphics{C:/doc/x}", "\\newpage"}, {"x"}, {}},
-      {"escaped % starts no comment", Buffer({"5\\%\\includegraphics{a}"}),
-       {"\\onecolumn", "\\includegraphics{C:/doc/a}", "\\newpage"}, {"a"}, {}},
-      {"same name twice", Buffer({"\\includegraphics{a}", "\\includegraphics{a}"}),
+      {"% after a doubled backslash is text",
+       Buffer({"a \\\\%\\includegraphics{x}"}),
+       {"\\onecolumn", "\\includegraphics{C:/doc/x}", "\\newpage"},
+       {"x"},
+       {}},
+      {"escaped % starts no comment",
+       Buffer({"5\\%\\includegraphics{a}"}),
+       {"\\onecolumn", "\\includegraphics{C:/doc/a}", "\\newpage"},
+       {"a"},
+       {}},
+      {"same name twice",
+       Buffer({"\\includegraphics{a}", "\\includegraphics{a}"}),
        {"\\onecolumn", "\\includegraphics{C:/doc/a}", "\\newpage", "\\onecolumn",
         "\\includegraphics{C:/doc/a}", "\\newpage"},
-       {"a", "a"}, {}},
-      {"after \\end{document}", Buffer({"\\end{document}", "\\IncludeGraphics{b}"}),
-       {"\\onecolumn", "\\IncludeGraphics{C:/doc/b}", "\\newpage"}, {"b"}, {}},
+       {"a", "a"},
+       {}},
+      {"after \\end{document}",
+       Buffer({"\\end{document}", "\\IncludeGraphics{b}"}),
+       {"\\onecolumn", "\\IncludeGraphics{C:/doc/b}", "\\newpage"},
+       {"b"},
+       {}},
       {"\\psfragscanon starts a psfrag block",
        Buffer({"\\psfragscanon", "x", "\\includegraphics{p}"}),
-       {"\\onecolumn", "\\psfragscanon", "x", "\\includegraphics{C:/doc/p}", "\\newpage"}, {"p"},
+       {"\\onecolumn", "\\psfragscanon", "x", "\\includegraphics{C:/doc/p}", "\\newpage"},
+       {"p"},
        {}},
       {"psfrag block runs over a commented figure",
        Buffer({"  \\psfrag{a}{b}", "% \\includegraphics{no}", "\\includegraphics[s]{yes} tail"}),
        {"\\onecolumn", "\\psfrag{a}{b}", "% \\includegraphics{no}",
         "\\includegraphics[s]{C:/doc/yes}", "\\newpage"},
-       {"yes"}, {}},
-      {"two figures on one line", Buffer({"\\includegraphics{a}\\includegraphics{b}"}),
+       {"yes"},
+       {}},
+      {"two figures on one line",
+       Buffer({"\\includegraphics{a}\\includegraphics{b}"}),
        {"\\onecolumn", "\\includegraphics{C:/doc/a}", "\\newpage", "\\onecolumn",
         "\\includegraphics{C:/doc/b}", "\\newpage"},
-       {"a", "b"}, {}},
-      {"% after a closing brace", Buffer({"\\includegraphics{a}%\\includegraphics{b}"}),
+       {"a", "b"},
+       {}},
+      {"% after a closing brace",
+       Buffer({"\\includegraphics{a}%\\includegraphics{b}"}),
        {"\\onecolumn", "\\includegraphics{C:/doc/a}", "\\newpage", "\\onecolumn",
         "\\includegraphics{C:/doc/b}", "\\newpage"},
-       {"a", "b"}, {}},
-      {"psfrag without a figure", Buffer({"\\includegraphics{a}", "\\psfrag{x}{y}", "\\end{document}"}),
-       {"\\onecolumn", "\\includegraphics{C:/doc/a}", "\\newpage"}, {"a"}, {}},
-      {"group never closes", Buffer({"\\includegraphics{a}", "\\psfrag{x}{y} \\includegraphics[w]{b", "c"}),
-       {"\\onecolumn", "\\includegraphics{C:/doc/a}", "\\newpage", "\\onecolumn", "\\psfrag{x}{y} \\includegraphics[w]{C:/doc/}",
-        "\\newpage"},
-       {"a", ""}, {"Error Extracting file name!"}},
-      {"no opening brace before the end", Buffer({"\\includegraphics"}),
-       {"\\onecolumn", "\\newpage"}, {""}, {"Error Extracting file name!"}},
-      {"name over two lines", Buffer({"\\includegraphics{sub/", "fig} x"}),
-       {"\\onecolumn", "\\includegraphics{C:/doc/sub/fig}", "\\newpage"}, {"sub/fig"}, {}},
+       {"a", "b"},
+       {}},
+      {"psfrag without a figure",
+       Buffer({"\\includegraphics{a}", "\\psfrag{x}{y}", "\\end{document}"}),
+       {"\\onecolumn", "\\includegraphics{C:/doc/a}", "\\newpage"},
+       {"a"},
+       {}},
+      {"group never closes",
+       Buffer({"\\includegraphics{a}", "\\psfrag{x}{y} \\includegraphics[w]{b", "c"}),
+       {"\\onecolumn", "\\includegraphics{C:/doc/a}", "\\newpage", "\\onecolumn",
+        "\\psfrag{x}{y} \\includegraphics[w]{C:/doc/}", "\\newpage"},
+       {"a", ""},
+       {"Error Extracting file name!"}},
+      {"no opening brace before the end",
+       Buffer({"\\includegraphics"}),
+       {"\\onecolumn", "\\newpage"},
+       {""},
+       {"Error Extracting file name!"}},
+      {"name over two lines",
+       Buffer({"\\includegraphics{sub/", "fig} x"}),
+       {"\\onecolumn", "\\includegraphics{C:/doc/sub/fig}", "\\newpage"},
+       {"sub/fig"},
+       {}},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -143,6 +171,44 @@ TEST(CopyFigureBlockTest, PiecesStopAtLineEnds) {
   target.Clear();
   CopyFigureBlock(source, target, 1, 1, 1, 40, "P");
   EXPECT_EQ((Lines{"idP}"}), LinesOf(target));
+}
+
+// The name is the mandatory argument: braces and brackets of the optional arguments before it
+// are passed over, and the block still ends at the name's opening brace.
+TEST(ExtractGraphicsTest, OptionalArgumentsWithBraces) {
+  struct Case {
+    Lines body;
+    Lines names;
+    Lines messages;
+  } cases[] = {
+      {{"\\includegraphics[trim={1cm 0 0 0},clip]{fig}"}, {"fig"}, {}},
+      {{"\\includegraphics[viewport={0 0} 10 20,width={{3cm}}]{a}"}, {"a"}, {}},
+      {{"\\includegraphics[trim={]} 0 0 0]{b}"}, {"b"}, {}},
+      {{"\\includegraphics*[clip]{c}"}, {"c"}, {}},
+      {{"\\includegraphics[1,2][3,4]{d}"}, {"d"}, {}},
+      {{"\\includegraphics [width=3cm] % a comment {not}", "  {e}"}, {"e"}, {}},
+      {{"\\includegraphics[width=3cm,% a comment ]", "height={2cm}]{f}"}, {"f"}, {}},
+      {{"\\psfrag{x}{$x$}\\includegraphics[scale={.5}]{g}"}, {"g"}, {}},
+      {{"\\includegraphics{h}[not an option]"}, {"h"}, {}},
+      // Never closed: there is no name, as for a name that never closes.
+      {{"\\includegraphics[width=3cm{i}"}, {""}, {kExtractNameError}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body.front());
+    LineBuffer master = Buffer({"\\begin{document}"});
+    for (const std::string& line : c.body) master.Append(line);
+    const Harvest h = HarvestFrom(master);
+    EXPECT_EQ(c.names, h.names);
+    EXPECT_EQ(c.messages, h.messages);
+    if (!c.messages.empty()) continue;
+    // The last figure line ends with the path in place of the name.
+    ASSERT_GE(h.figures.size(), 3u);
+    const std::string& last = h.figures[h.figures.size() - 2];
+    const std::string path = "{C:/doc/" + c.names.front() + "}";
+    EXPECT_TRUE(last.size() > path.size() &&
+                last.compare(last.size() - path.size(), path.size(), path) == 0)
+        << last;
+  }
 }
 
 }  // namespace

@@ -35,25 +35,26 @@ Scripts Build(const ToolState& state, const std::string& utilsDir, const Lines& 
 TEST(BuildScriptsTest, WindowsRendering) {
   const ToolState state = StateFor(kWindowsVocabulary, "C:/doc");
   const Scripts s = Build(state, "C:\\tool\\utils", {"fig1", "sub/fig2"});
-  EXPECT_EQ((Lines{
-                " C:",
-                "cd \"C:\\doc\"",
-                "latex \"C:\\doc\\gen\\figures.tex\"",
-                "move \"figures.aux\" \"C:\\doc\\gen\\\"",
-                "move \"figures.dvi\" \"C:\\doc\\gen\\\"",
-                "move \"figures.log\" \"C:\\doc\\gen\\\"",
-                "copy \"C:\\tool\\utils\\bbox.exe\" \"C:\\doc\\gen\\\"",
-                "cd \"C:\\doc\\gen\"",
-                "dvips -Ppdf -o \"C:\\doc\\gen\\figures.ps\" \"C:\\doc\\gen\\figures.dvi\"",
-                "psselect -p2 \"C:\\doc\\gen\\figures.ps\" \"C:\\doc\\gen\\fig2.ps\"",
-                "perl \"C:\\tool\\utils\\ps2eps\" -l -f \"C:\\doc\\gen\\fig2.ps\"",
-                "epstopdf \"C:\\doc\\gen\\fig2.eps\" --nocompress  --outfile=\"C:\\doc\\sub\\fig2.pdf\"",
-                "psselect -p1 \"C:\\doc\\gen\\figures.ps\" \"C:\\doc\\gen\\fig1.ps\"",
-                "perl \"C:\\tool\\utils\\ps2eps\" -l -f \"C:\\doc\\gen\\fig1.ps\"",
-                "epstopdf \"C:\\doc\\gen\\fig1.eps\" --nocompress  --outfile=\"C:\\doc\\fig1.pdf\"",
-                "clean",
-            }),
-            s.scr.Lines());
+  EXPECT_EQ(
+      (Lines{
+          " C:",
+          "cd \"C:\\doc\"",
+          "latex \"C:\\doc\\gen\\figures.tex\"",
+          "move \"figures.aux\" \"C:\\doc\\gen\\\"",
+          "move \"figures.dvi\" \"C:\\doc\\gen\\\"",
+          "move \"figures.log\" \"C:\\doc\\gen\\\"",
+          "copy \"C:\\tool\\utils\\bbox.exe\" \"C:\\doc\\gen\\\"",
+          "cd \"C:\\doc\\gen\"",
+          "dvips -Ppdf -o \"C:\\doc\\gen\\figures.ps\" \"C:\\doc\\gen\\figures.dvi\"",
+          "psselect -p2 \"C:\\doc\\gen\\figures.ps\" \"C:\\doc\\gen\\fig2.ps\"",
+          "perl \"C:\\tool\\utils\\ps2eps\" -l -f \"C:\\doc\\gen\\fig2.ps\"",
+          "epstopdf \"C:\\doc\\gen\\fig2.eps\" --nocompress  --outfile=\"C:\\doc\\sub\\fig2.pdf\"",
+          "psselect -p1 \"C:\\doc\\gen\\figures.ps\" \"C:\\doc\\gen\\fig1.ps\"",
+          "perl \"C:\\tool\\utils\\ps2eps\" -l -f \"C:\\doc\\gen\\fig1.ps\"",
+          "epstopdf \"C:\\doc\\gen\\fig1.eps\" --nocompress  --outfile=\"C:\\doc\\fig1.pdf\"",
+          "clean",
+      }),
+      s.scr.Lines());
   EXPECT_EQ((Lines{
                 "del \"C:\\doc\\gen\\figures.aux\"",
                 "del \"C:\\doc\\gen\\figures.dvi\"",
@@ -183,7 +184,8 @@ TEST(BuildScriptsTest, HostileFigureNamesRunNothingUnderSh) {
     EXPECT_FALSE(fs::exists(genDir / victim)) << victim;
   }
   // The cleanpdf script reached each PDF by its literal name.
-  for (const std::string& name : names) EXPECT_FALSE(fs::exists(dir.path() / (name + ".pdf"))) << name;
+  for (const std::string& name : names)
+    EXPECT_FALSE(fs::exists(dir.path() / (name + ".pdf"))) << name;
 }
 
 }  // namespace

@@ -236,6 +236,75 @@ bool ExtractBraced(std::string& contents, MemoWrapper& cursor, int32_t& openLine
   return true;
 }
 
+// ---- The optional arguments ----
+
+// Walks the rule one step at a time: an optional "*", then each "[" after blanks, line breaks
+// or comments, closed by the first "]" outside the brace groups opened inside it.
+bool SkipOptionalArguments(MemoWrapper& cursor, int32_t& startLine, int32_t& startColumn) {
+  const int32_t total = cursor.GetTotalLength();
+  int32_t position = 0, line = 0, column = 0;
+  cursor.GoTo(startLine, startColumn);
+  cursor.Next();
+  cursor.GetPosition(position, line, column);
+  bool starSeen = false;
+  bool anyBracket = false;
+  while (true) {
+    // Before a "[".
+    while (true) {
+      if (!(position < total)) return true;
+      if (cursor.OnEmptyLine()) return true;
+      const std::string current = cursor.CurrentChar();
+      if (SameText(current, "*") && !starSeen && !anyBracket) {
+        starSeen = true;
+      } else if (SameText(current, kPercent)) {
+        cursor.GoTo(line + 1, 0);
+        cursor.GetPosition(position, line, column);
+        continue;
+      } else if (!SameText(current, " ") && !SameText(current, "\t")) {
+        break;
+      }
+      cursor.Next();
+      cursor.GetPosition(position, line, column);
+    }
+    if (!SameText(cursor.CurrentChar(), "[")) return true;
+    anyBracket = true;
+    // Inside it: each stop is looked at once; a comment sends the cursor to the start of the
+    // next line, which is looked at in its turn.
+    int32_t depth = 0;
+    std::string previous = "[";
+    cursor.Next();
+    cursor.GetPosition(position, line, column);
+    while (true) {
+      if (!(position < total)) {
+        startLine = line + 1;
+        startColumn = 0;
+        return false;
+      }
+      const std::string current = cursor.OnEmptyLine() ? std::string() : cursor.CurrentChar();
+      if (!current.empty() && !SameText(previous, kBackslash) && SameText(current, kPercent)) {
+        cursor.GoTo(line + 1, 0);
+        cursor.GetPosition(position, line, column);
+        previous = "";
+        continue;
+      }
+      if (SameText(current, "{")) {
+        depth += 1;
+      } else if (SameText(current, "}")) {
+        if (depth > 0) depth -= 1;
+      } else if (SameText(current, "]") && depth == 0) {
+        startLine = line;
+        startColumn = column;
+        break;
+      }
+      if (!current.empty()) previous = current;
+      cursor.Next();
+      cursor.GetPosition(position, line, column);
+    }
+    cursor.Next();
+    cursor.GetPosition(position, line, column);
+  }
+}
+
 // ---- The figure harvest ----
 
 void CopyFigureBlock(const Memo& source, Memo& target, int32_t startLine, int32_t startColumn,
@@ -288,6 +357,7 @@ void ExtractGraphics(const Memo& master, Memo& figures, int32_t startLine, int32
             return;
           }
         }
+        SkipOptionalArguments(cursor, commandEndLine, commandEndColumn);
         // The open position stays at -1 while no opening brace has been seen.
         int32_t openLine = -1, openColumn = -1;
         std::string name;

@@ -83,6 +83,10 @@ bool ExtractHeader(const Memo& source, Memo& target, const std::string& pattern,
 bool ExtractBraced(std::string& contents, MemoWrapper& cursor, int32_t& openLine,
                    int32_t& openColumn, int32_t& startLine, int32_t& startColumn);
 
+/// From a command's last character to the closing "]" of the optional arguments after it; false,
+/// with the start past the last line, when a "[" is never closed.
+bool SkipOptionalArguments(MemoWrapper& cursor, int32_t& startLine, int32_t& startColumn);
+
 /// Appends the block from the start through the end position to `target`, its last line
 /// followed by `path` and "}".
 void CopyFigureBlock(const Memo& source, Memo& target, int32_t startLine, int32_t startColumn,
