@@ -22,6 +22,11 @@ int32_t Percent(int32_t position, int32_t total) {
 
 }  // namespace
 
+std::string FigurePath(const std::string& masterDir, const std::string& name) {
+  if (masterDir.find_first_of(kTexSpecials) != std::string::npos) return name;
+  return masterDir + "/" + name;
+}
+
 void CopyFigureBlock(const LineBuffer& source, LineBuffer& target, int32_t startLine,
                      int32_t startColumn, int32_t endLine, int32_t endColumn,
                      const std::string& path) {
@@ -87,7 +92,7 @@ void ExtractGraphics(const LineBuffer& master, LineBuffer& figures, int32_t star
         figures.Append("\\onecolumn");
         if (openLine >= 0)
           CopyFigureBlock(master, figures, blockLine, blockColumn, openLine, openColumn,
-                          masterDir + "/" + name);
+                          FigurePath(masterDir, name));
         figures.Append("\\newpage");
         if (!read) return;
       }

@@ -366,7 +366,9 @@ void ExtractGraphics(const Memo& master, Memo& figures, int32_t startLine, int32
         if (!read) observed.messages.push_back(kNameErrorMessage);
         names.push_back(name);
         figures.push_back("\\onecolumn");
-        const std::string path = masterDir + "/" + name;
+        // A directory TeX would not read literally is left out: latex runs in it anyway.
+        const bool special = masterDir.find_first_of("%#\\{}~^$&") != std::string::npos;
+        const std::string path = special ? name : masterDir + "/" + name;
         // Without an opening brace the block has no end, and nothing stands between the
         // "\onecolumn" and the "\newpage".
         if (openLine >= 0) {
