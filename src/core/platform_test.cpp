@@ -1,10 +1,14 @@
 #include "platform.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "test_support.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace kolvane {
 namespace {
@@ -49,6 +53,32 @@ TEST(PlatformTest, MessagesAndHooksAreReplaceable) {
   SetProcessMessagesHook(std::move(oldHook));
   ProcessMessages();  // no hook: nothing happens
   EXPECT_EQ(1, pumped);
+}
+
+TEST(PlatformTest, AWriteErrorOfARealDeviceIsReported) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no /dev/full";
+#else
+  const int fd = open("/dev/full", O_WRONLY);
+  ASSERT_GE(fd, 0);
+  std::string error;
+  EXPECT_FALSE(WriteDescriptor(fd, std::string(1 << 16, 'x'), "/dev/full", error));
+  close(fd);
+  EXPECT_EQ("Cannot write file \"/dev/full\": No space left on device", error);
+#endif
+}
+
+TEST(PlatformTest, AFailedSaveLeavesTheOldFileWholeAndNothingBeside) {
+  test::ScopedTempDir dir;
+  const std::filesystem::path target = dir.path() / "runme";
+  std::filesystem::create_directory(target);  // cannot be replaced by a file
+  test::WriteFile(target / "inside", "old");
+  std::string error;
+  EXPECT_FALSE(WriteWholeFile(target.string(), "new", true, error));
+  EXPECT_EQ("Cannot create file \"" + target.string() + "\": Is a directory", error);
+  EXPECT_EQ("old", test::ReadFile(target / "inside"));
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.path()),
+                             std::filesystem::directory_iterator()));
 }
 
 }  // namespace

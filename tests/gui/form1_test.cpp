@@ -129,6 +129,7 @@ class TestForm1 : public QObject {
   void generateShowsEachStatusAndLetsEventsThrough();
   void generateWithoutMasterFile();
   void generateSaveError();
+  void handlerErrorIsShownAndTheWindowGoesOn();
   void controlsBlockedWhileGenerating();
   void unreadableStartDirectory();
   void runButtonRunsTheScript();
@@ -555,6 +556,22 @@ void TestForm1::generateSaveError() {
   QCOMPARE(Find<QLabel>(form, "LabelStatus")->text(), QStringLiteral("Saving data..."));
   QCOMPARE(Find<QPlainTextEdit>(form, "MemoGraph")->toPlainText(), FigureBlocks(dir.str()));
   QCOMPARE(Find<QProgressBar>(form, "CGauge1")->value(), 0);
+  for (const char* name : {"Button1", "Generate", "Button2", "Panel1"})
+    QVERIFY2(Find<QWidget>(form, name)->isEnabled(), name);
+}
+
+/// An error the platform raises inside a handler is shown in the error box, and the window is
+/// usable again: here the event pump throws while Generate runs.
+void TestForm1::handlerErrorIsShownAndTheWindowGoesOn() {
+  ScopedTempDir dir;
+  test::WriteFile(dir.path() / "paper.tex", kMaster);
+  ScriptedDialogs dialogs;
+  TForm1 form(dialogs);
+  QVERIFY(Drop(form, dir.path() / "paper.tex"));
+  auto pump = SetProcessMessagesHook([] { throw std::runtime_error("the disk went away"); });
+  Find<QPushButton>(form, "Generate")->click();
+  SetProcessMessagesHook(std::move(pump));
+  QCOMPARE(dialogs.errors, QStringList{QStringLiteral("the disk went away")});
   for (const char* name : {"Button1", "Generate", "Button2", "Panel1"})
     QVERIFY2(Find<QWidget>(form, name)->isEnabled(), name);
 }

@@ -18,8 +18,11 @@ ScopedTempDir::~ScopedTempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+// A fixture that cannot be read or written would make a test pass or fail for the wrong
+// reason: both stop the test with the file's name instead.
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("test fixture cannot be read: " + path.string());
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -28,6 +31,8 @@ std::string ReadFile(const std::filesystem::path& path) {
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
+  out.close();
+  if (!out) throw std::runtime_error("test fixture cannot be written: " + path.string());
 }
 
 LineBuffer Buffer(std::initializer_list<std::string> lines) {
