@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include "graphics.h"
 #include "test_support.h"
 
 namespace kolvane {
@@ -213,16 +214,65 @@ TEST(GenerateTest, AWorkingDirectoryThatCannotBeMadeIsReportedWithItsReason) {
   EXPECT_EQ(
       "Cannot create directory \"" + f.dir.str() + "/absent\\gen\": No such file or directory",
       result.error);
-#ifndef _WIN32
-  if (geteuid() != 0) {  // root may write anywhere
-    Fixture locked;
-    locked.memos.MemMasterFile = Master(kExample);
-    fs::permissions(locked.dir.path(), fs::perms::owner_write, fs::perm_options::remove);
-    result = locked.Run();
-    fs::permissions(locked.dir.path(), fs::perms::owner_write, fs::perm_options::add);
-    EXPECT_EQ("Cannot create directory \"" + locked.dir.str() + "\\gen\": Permission denied",
-              result.error);
+}
+
+// Large and deep inputs run to the end with the specified output: no crash, no hang, every
+// figure once.
+TEST(GenerateTest, LargeAndDeepInputs) {
+  struct Case {
+    const char* label;
+    std::string text;
+    size_t figures;
+    Lines messages;
+  };
+  std::string manyFigures = "\\begin{document}\n";
+  for (int i = 0; i < 100000; ++i) manyFigures += "\\includegraphics{f" + std::to_string(i) + "}\n";
+  const Case cases[] = {
+      {"a single 10 MB line",
+       "\\begin{document}" + std::string(10 << 20, 'x') + "\\includegraphics{a}",
+       1,
+       {}},
+      {"braces nested 100,000 deep",
+       "\\begin{document}\\includegraphics{" + std::string(100000, '{') + std::string(100000, '}') +
+           "}",
+       1,
+       {}},
+      {"an unterminated \\includegraphics{ at the end",
+       "\\begin{document}\n\\includegraphics{",
+       1,
+       {kExtractNameError}},
+      {"100,000 figures", manyFigures, 100000, {}},
+      {"CR-only line ends",
+       "\\begin{document}\r\\includegraphics{a}\r\\includegraphics{b}\r",
+       2,
+       {}},
+      {"a 0-byte file", "", 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Fixture f(kUnixVocabulary);
+    f.memos.MemMasterFile.SetText(c.text);
+    test::MessageRecorder messages;
+    const GenerateResult result = f.Run();
+    EXPECT_TRUE(result.saved) << result.error;
+    EXPECT_EQ(c.figures, result.figureNames.size());
+    EXPECT_EQ(c.messages, messages.messages);
+    EXPECT_EQ(static_cast<int32_t>(c.figures), f.memos.MemoPdfClean.Count());
   }
+}
+
+TEST(GenerateTest, MasterDirectoryWithoutWritePermission) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX permissions";
+#else
+  if (geteuid() == 0) GTEST_SKIP() << "root may write into any directory";
+  Fixture f;
+  f.memos.MemMasterFile = Master(kExample);
+  fs::permissions(f.dir.path(), fs::perms::owner_write, fs::perm_options::remove);
+  const GenerateResult result = f.Run();
+  fs::permissions(f.dir.path(), fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ("Cannot create directory \"" + f.dir.str() + "\\gen\": Permission denied",
+            result.error);
 #endif
 }
 

@@ -6,6 +6,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace kolvane {
@@ -94,6 +95,23 @@ TEST(LoaderTest, DroppedFileSuffix) {
   for (const auto& [name, accepted] : cases) EXPECT_EQ(accepted, HasLatexSuffix(name)) << name;
   EXPECT_EQ("noext does not have a LaTeX file suffix!", NotLatexMessage("noext"));
   EXPECT_EQ("x.tex.bak does not have a LaTeX file suffix!", NotLatexMessage("/d/x.tex.bak"));
+}
+
+TEST(LoaderTest, FileWithoutReadPermission) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX permissions";
+#else
+  if (geteuid() == 0) GTEST_SKIP() << "root may read any file";
+  test::ScopedTempDir dir;
+  const std::string file = dir.str() + "/secret.tex";
+  test::WriteFile(file, "x");
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read,
+                               std::filesystem::perm_options::remove);
+  LineBuffer master;
+  std::string masterDir, error;
+  EXPECT_FALSE(LoadMasterFile(file, master, masterDir, error));
+  EXPECT_EQ("Cannot open file \"" + file + "\": Permission denied", error);
+#endif
 }
 
 }  // namespace

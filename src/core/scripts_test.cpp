@@ -158,10 +158,13 @@ TEST(BuildScriptsTest, UnixQuotesShellCharactersOfNamesAndDirectories) {
 
 TEST(BuildScriptsTest, HostileFigureNamesRunNothingUnderSh) {
   namespace fs = std::filesystem;
-  test::ScopedTempDir dir("kolvane inject");
+  // The directory holds the same characters as the names: a blank, non-ASCII bytes, $, a
+  // backtick, a double and a single quote, % and ;.
+  test::ScopedTempDir dir("kolvane inject \xc3\xbc $HOME `x` \"q\" 'a' 100% ;b");
   const std::string masterDir = dir.str();
   const ToolState state = StateFor(kUnixVocabulary, masterDir);
-  const Lines names = {"$(touch pwned)", "`touch pwned2`", "x\"; touch pwned3; \"y"};
+  const Lines names = {"$(touch pwned)", "`touch pwned2`",     "x\"; touch pwned3; \"y",
+                       "a b \xc3\xbc",   "it's; touch pwned4", "100% $PATH"};
   const Scripts s = Build(state, masterDir + "/utils", names);
   const fs::path genDir = dir.path() / "gen";
   fs::create_directory(genDir);
@@ -175,11 +178,17 @@ TEST(BuildScriptsTest, HostileFigureNamesRunNothingUnderSh) {
   for (const auto& [file, lines] :
        {std::pair{"runme", &s.scr}, std::pair{"clean", &s.del}, std::pair{"cleanpdf", &s.pdf}}) {
     test::WriteFile(genDir / file, lines->Text("\n"));
-    const std::string command = "cd '" + genDir.string() + "' && PATH='" + bin.string() +
-                                "' /bin/sh ./" + file + " </dev/null >/dev/null 2>&1";
+    auto single = [](const std::string& text) {  // the test's own shell word
+      std::string word = "'";
+      for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+      return word + "'";
+    };
+    const std::string command = "cd " + single(genDir.string()) +
+                                " && PATH=" + single(bin.string()) + " /bin/sh ./" + file +
+                                " </dev/null >/dev/null 2>&1";
     std::system(command.c_str());
   }
-  for (const char* victim : {"pwned", "pwned2", "pwned3"}) {
+  for (const char* victim : {"pwned", "pwned2", "pwned3", "pwned4"}) {
     EXPECT_FALSE(fs::exists(dir.path() / victim)) << victim;
     EXPECT_FALSE(fs::exists(genDir / victim)) << victim;
   }
