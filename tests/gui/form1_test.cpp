@@ -130,6 +130,7 @@ class TestForm1 : public QObject {
   void generateWithoutMasterFile();
   void generateSaveError();
   void handlerErrorIsShownAndTheWindowGoesOn();
+  void outputNameOutsideTheWorkingDirectory();
   void controlsBlockedWhileGenerating();
   void unreadableStartDirectory();
   void runButtonRunsTheScript();
@@ -558,6 +559,22 @@ void TestForm1::generateSaveError() {
   QCOMPARE(Find<QProgressBar>(form, "CGauge1")->value(), 0);
   for (const char* name : {"Button1", "Generate", "Button2", "Panel1"})
     QVERIFY2(Find<QWidget>(form, name)->isEnabled(), name);
+}
+
+/// An output name that is not one plain file name gets a message box; nothing is written.
+void TestForm1::outputNameOutsideTheWorkingDirectory() {
+  ScopedTempDir dir;
+  test::WriteFile(dir.path() / "paper.tex", kMaster);
+  ScriptedDialogs dialogs;
+  TForm1 form(dialogs);
+  QVERIFY(Drop(form, dir.path() / "paper.tex"));
+  Find<QLineEdit>(form, "EditOuputName")->setText(QStringLiteral("../paper"));
+  Find<QPushButton>(form, "Generate")->click();
+  QCOMPARE(dialogs.messages,
+           QStringList{QStringLiteral("Invalid output name \"../paper\": it must be a plain file "
+                                      "name, without \"/\" or \"\\\"")});
+  QVERIFY(!fs::exists(dir.path() / "gen"));
+  QCOMPARE(test::ReadFile(dir.path() / "paper.tex"), std::string(kMaster));
 }
 
 /// An error the platform raises inside a handler is shown in the error box, and the window is
