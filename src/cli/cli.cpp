@@ -48,20 +48,6 @@ class MessagesTo {
   MessageHandler previous_;
 };
 
-/// The PDF files of `names` beside the master file that are missing or older than `start`.
-std::vector<std::string> MissingPdfs(const std::string& masterDir,
-                                     const std::vector<std::string>& names,
-                                     fs::file_time_type start) {
-  std::vector<std::string> missing;
-  for (const std::string& name : names) {
-    const std::string pdf = HostPath(masterDir + "/" + name + ".pdf");
-    std::error_code ec;
-    const auto written = fs::last_write_time(pdf, ec);
-    if (ec || written < start) missing.push_back(pdf);
-  }
-  return missing;
-}
-
 int Execute(const Options& options, std::ostream& err) {
   MessagesTo messages(err);
   ToolState state = InitialToolState();

@@ -1,7 +1,10 @@
 #include "run.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <system_error>
+#include <utility>
 
 #include "generate.h"
 #include "paths.h"
@@ -51,6 +54,70 @@ void RunAndWait(const RunCommand& command) {
 
 void RunConversion(const ToolState& state) {
   for (const RunCommand& command : RunCommands(state)) RunAndWait(command);
+}
+
+bool RunScriptExists(const ToolState& state) {
+  std::string workDir = GenDirOf(state);
+  ReplaceSeparators(workDir, state.PathSep);
+  const std::string script = HostPath(workDir + state.PathSep + "runme");
+#ifdef _WIN32
+  const char* const suffixes[] = {"", ".bat", ".cmd"};
+#else
+  const char* const suffixes[] = {""};
+#endif
+  for (const char* suffix : suffixes) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(script + suffix, ec)) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> MissingPdfs(const std::string& masterDir,
+                                     const std::vector<std::string>& names,
+                                     std::filesystem::file_time_type start) {
+  std::vector<std::string> missing;
+  for (const std::string& name : names) {
+    const std::string pdf = HostPath(masterDir + "/" + name + ".pdf");
+    std::error_code ec;
+    const auto written = std::filesystem::last_write_time(pdf, ec);
+    if (ec || written < start) missing.push_back(pdf);
+  }
+  return missing;
+}
+
+ConversionProgress::ConversionProgress(std::vector<std::string> figureNames)
+    : names_(std::move(figureNames)), next_(names_.size()) {}
+
+bool ConversionProgress::ReadLine(std::string_view line) {
+  constexpr std::string_view kAnnounce = "Processing: ";
+  constexpr std::string_view kSuffix = ".ps";
+  if (!line.starts_with(kAnnounce)) return false;
+  line.remove_prefix(kAnnounce.size());
+  if (line.ends_with(kSuffix)) line.remove_suffix(kSuffix.size());
+  const std::string base = FileNameOf(std::string(line));
+  for (size_t i = next_; i-- > 0;) {
+    if (FileNameOf(names_[i]) != base) continue;
+    next_ = i;
+    figure_ = names_[i];
+    return true;
+  }
+  figure_ = base;
+  return true;
+}
+
+int ConversionProgress::Percent() const {
+  if (names_.empty() || next_ == names_.size()) return 0;
+  return static_cast<int>((names_.size() - 1 - next_) * 100 / names_.size());
+}
+
+bool IsLatexErrorLine(std::string_view line) {
+  if (line.starts_with("! ")) return true;
+  if (!line.starts_with("l.")) return false;
+  line.remove_prefix(2);
+  size_t digits = 0;
+  while (digits < line.size() && std::isdigit(static_cast<unsigned char>(line[digits])) != 0)
+    ++digits;
+  return digits > 0 && (digits == line.size() || line[digits] == ' ');
 }
 
 }  // namespace kolvane

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 
 #include "generate.h"
 #include "test_support.h"
@@ -25,12 +27,19 @@ TEST(RunCommandsTest, Lines) {
     std::string masterDir;
     Lines lines;
   } cases[] = {
-      {"windows", &kWindowsVocabulary, "C:/doc",
+      {"windows",
+       &kWindowsVocabulary,
+       "C:/doc",
        {" C:", "cd \"C:\\doc\\gen\"", "\"C:\\doc\\gen\\runme\""}},
       {"unix", &kUnixVocabulary, "C:/doc", {"cd C:", "cd \"C:/doc/gen\"", "\"C:/doc/gen/runme\""}},
-      {"blanks", &kUnixVocabulary, "/my docs/a b",
+      {"blanks",
+       &kUnixVocabulary,
+       "/my docs/a b",
        {"cd /:", "cd \"/my docs/a b/gen\"", "\"/my docs/a b/gen/runme\""}},
-      {"nothing loaded, windows", &kWindowsVocabulary, "", {" \\:", "cd \"\\gen\"", "\"\\gen\\runme\""}},
+      {"nothing loaded, windows",
+       &kWindowsVocabulary,
+       "",
+       {" \\:", "cd \"\\gen\"", "\"\\gen\\runme\""}},
       {"nothing loaded, unix", &kUnixVocabulary, "", {"cd /:", "cd \"/gen\"", "\"/gen/runme\""}},
   };
   for (const Case& c : cases) {
@@ -63,7 +72,8 @@ TEST(RunCommandsTest, PathsReachTheShellAsArguments) {
 TEST(RunConversionTest, HostileMasterDirectoryRunsOnlyTheScript) {
   namespace fs = std::filesystem;
   test::ScopedTempDir top("kolvane run");
-  for (const std::string name : {"a$(touch pwned)b", "c`touch pwned2`d", "e\"; touch pwned3; \"f"}) {
+  for (const std::string name :
+       {"a$(touch pwned)b", "c`touch pwned2`d", "e\"; touch pwned3; \"f"}) {
     SCOPED_TRACE(name);
     const fs::path master = top.path() / name;
     fs::create_directories(master / "gen");
@@ -84,7 +94,6 @@ TEST(RunConversionTest, HostileMasterDirectoryRunsOnlyTheScript) {
     }
   }
 }
-
 
 TEST(RunConversionTest, GeneratedScriptsInAHostileDirectoryRunNoInjectedCommand) {
   namespace fs = std::filesystem;
@@ -113,6 +122,118 @@ TEST(RunConversionTest, GeneratedScriptsInAHostileDirectoryRunNoInjectedCommand)
     fs::current_path(home);
     for (const auto& entry : fs::recursive_directory_iterator(top.path()))
       EXPECT_NE("pwned", entry.path().filename()) << entry.path();
+  }
+}
+
+TEST(RunScriptExistsTest, OnlyTheScriptTheScriptLineNames) {
+  namespace fs = std::filesystem;
+  test::ScopedTempDir dir("kolvane script");
+  ToolState state = InitialToolState();
+  ApplyVocabulary(state, kUnixVocabulary);
+  state.MasterDir = dir.str();
+  EXPECT_FALSE(RunScriptExists(state));  // no working directory
+  fs::create_directories(dir.path() / "gen" / "runme");
+  EXPECT_FALSE(RunScriptExists(state));  // a directory of that name
+  fs::remove(dir.path() / "gen" / "runme");
+  test::WriteFile(dir.path() / "gen" / "runme.bat", "");
+#ifdef _WIN32
+  EXPECT_TRUE(RunScriptExists(state));
+#else
+  EXPECT_FALSE(RunScriptExists(state));  // the shell runs "runme" only
+#endif
+  test::WriteFile(dir.path() / "gen" / "runme", "");
+  EXPECT_TRUE(RunScriptExists(state));
+  ApplyVocabulary(state, kWindowsVocabulary);  // the same file through "\\" separators
+  EXPECT_TRUE(RunScriptExists(state));
+}
+
+TEST(MissingPdfsTest, MissingAndStaleInTheOrderOfTheNames) {
+  namespace fs = std::filesystem;
+  test::ScopedTempDir dir("kolvane pdfs");
+  fs::create_directory(dir.path() / "plots");
+  const auto start = fs::file_time_type::clock::now();
+  // The file system's clock may lag behind the one read above: times are set outright.
+  const auto write = [&](const fs::path& pdf, fs::file_time_type when) {
+    test::WriteFile(pdf, "%PDF");
+    fs::last_write_time(pdf, when);
+  };
+  write(dir.path() / "fig1.pdf", start + std::chrono::seconds(1));
+  write(dir.path() / "plots" / "fig2.pdf", start - std::chrono::hours(1));
+  write(dir.path() / "plots" / "fig4.pdf", start + std::chrono::seconds(1));
+  EXPECT_EQ((Lines{dir.str() + "/fig3.pdf", dir.str() + "/plots/fig2.pdf"}),
+            MissingPdfs(dir.str(), {"fig3", "fig1", "plots/fig2", "plots\\fig4"}, start));
+  EXPECT_EQ(Lines{}, MissingPdfs(dir.str(), {}, start));
+}
+
+/// The announcements of ps2eps as the example paper's run prints them, among the other lines.
+TEST(ConversionProgressTest, FollowsTheFiguresLastToFirst) {
+  ConversionProgress progress({"fig1", "plots/fig2", "fig3"});
+  EXPECT_EQ("", progress.Figure());
+  EXPECT_EQ(0, progress.Percent());
+  struct Step {
+    const char* line;
+    bool announces;
+    const char* figure;
+    int percent;
+  } steps[] = {
+      {"Output written on figures.dvi (3 pages, 2836 bytes).", false, "", 0},
+      {"[3] Wrote 1 pages, 111721 bytes", false, "", 0},
+      {"Input files: /p/gen/fig3.ps", false, "", 0},
+      {"Processing: /p/gen/fig3.ps", true, "fig3", 0},
+      {"Creating output file /p/gen/fig3.eps ... ready.", false, "fig3", 0},
+      {"Processing: /p/gen/fig2.ps", true, "plots/fig2", 33},
+      {"Processing: /p/gen/fig1.ps", true, "fig1", 66},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.line);
+    EXPECT_EQ(step.announces, progress.ReadLine(step.line));
+    EXPECT_EQ(step.figure, progress.Figure());
+    EXPECT_EQ(step.percent, progress.Percent());
+  }
+}
+
+TEST(ConversionProgressTest, SkippedUnknownAndRepeatedFigures) {
+  ConversionProgress progress({"a", "b", "c", "d"});
+  EXPECT_TRUE(progress.ReadLine("Processing: /g/d.ps"));
+  // "c" was left out of the script: it counts as done with "b".
+  EXPECT_TRUE(progress.ReadLine("Processing: C:\\doc\\gen\\b.ps"));
+  EXPECT_EQ("b", progress.Figure());
+  EXPECT_EQ(50, progress.Percent());
+  // A figure already passed, or none of the document's, shows by its base name alone.
+  EXPECT_TRUE(progress.ReadLine("Processing: /g/d.ps"));
+  EXPECT_EQ("d", progress.Figure());
+  EXPECT_TRUE(progress.ReadLine("Processing: /g/other.ps"));
+  EXPECT_EQ("other", progress.Figure());
+  EXPECT_EQ(50, progress.Percent());
+  EXPECT_TRUE(progress.ReadLine("Processing: /g/a.ps"));
+  EXPECT_EQ(75, progress.Percent());
+
+  ConversionProgress unknown({});
+  EXPECT_TRUE(unknown.ReadLine("Processing: /g/fig9.ps"));
+  EXPECT_EQ("fig9", unknown.Figure());
+  EXPECT_EQ(0, unknown.Percent());
+}
+
+TEST(IsLatexErrorLineTest, MessageAndSourceLine) {
+  struct Case {
+    const char* line;
+    bool error;
+  } cases[] = {
+      {"! Undefined control sequence.", true},
+      {"! LaTeX Error: File `missing.sty' not found.", true},
+      {"l.5 \\includegraphics{fig1}\\foo", true},
+      {"l.12", true},
+      {"!", false},
+      {" ! indented", false},
+      {"l.", false},
+      {"l. 5 x", false},
+      {"l.5x", false},
+      {"line 5", false},
+      {"Output written on figures.dvi (3 pages, 2836 bytes).", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(c.error, IsLatexErrorLine(c.line));
   }
 }
 
