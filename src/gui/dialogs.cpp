@@ -28,4 +28,9 @@ bool QtDialogs::Execute(QFileDialog& dialog, QString& fileName) {
   return true;
 }
 
+bool QtDialogs::Ask(QWidget* parent, const QString& question) {
+  return QMessageBox::question(parent, kMessageTitle, question, QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}
+
 }  // namespace kolvane

@@ -7,7 +7,8 @@ class QWidget;
 
 namespace kolvane {
 
-/// The modal windows the main window opens: message boxes and the open-file dialog.
+/// The modal windows the main window opens: message boxes, a yes-or-no question and the
+/// open-file dialog.
 ///
 /// Abstract so that tests answer them ahead of time and never block; `QtDialogs` shows the real
 /// ones.
@@ -24,6 +25,9 @@ class Dialogs {
 
   /// Runs `dialog`; true, with `fileName` set, when the user confirmed a name.
   virtual bool Execute(QFileDialog& dialog, QString& fileName) = 0;
+
+  /// Asks `question` with the answers Yes and No; true for Yes.
+  virtual bool Ask(QWidget* parent, const QString& question) = 0;
 };
 
 class QtDialogs final : public Dialogs {
@@ -31,6 +35,7 @@ class QtDialogs final : public Dialogs {
   void ShowMessage(QWidget* parent, const QString& text) override;
   void ShowError(QWidget* parent, const QString& text) override;
   bool Execute(QFileDialog& dialog, QString& fileName) override;
+  bool Ask(QWidget* parent, const QString& question) override;
 };
 
 }  // namespace kolvane

@@ -14,8 +14,11 @@
 #include <utility>
 #include <vector>
 
+#include "busy_scope.h"
+#include "conversion_process.h"
 #include "dialogs.h"
 #include "form_layout.h"
+#include "form_log.h"
 #include "progress_bar_gauge.h"
 #include "qt_strings.h"
 
@@ -54,6 +57,8 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(di
 }
 
 TForm1::~TForm1() {
+  conversion_->Stop();
+  runBusy_.reset();
   if (ProgressGauge == gauge_.get()) ProgressGauge = previousGauge_;
   SetMessageHandler(std::move(previousHandler_));
   SetProcessMessagesHook(std::move(previousHook_));
@@ -119,10 +124,14 @@ void TForm1::CreateControls() {
 
   Button2 = Make<QPushButton>(this, "Button2", QStringLiteral("Run!"));
   at(Button2, 192, 224, 75, 25);
+  ButtonLog = Make<QPushButton>(this, "ButtonLog", QStringLiteral("Log"));
+  at(ButtonLog, 288, 224, 75, 25);
 
   OpenDialog1 =
       new QFileDialog(this, QString(), QString(), QStringLiteral("LaTeX text file (*.tex)"));
   OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+  FormLog = new TFormLog(this);
+  conversion_ = new ConversionProcess(this);
 
   // Files dropped anywhere on the window reach the window itself.
   Edit1->setAcceptDrops(false);
@@ -134,6 +143,9 @@ void TForm1::CreateControls() {
   connect(RadioOpSysWin, &QRadioButton::clicked, this, &TForm1::RadioOpSysWinClick);
   connect(RadioOpSysUn, &QRadioButton::clicked, this, &TForm1::RadioOpSysUnClick);
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  connect(ButtonLog, &QPushButton::clicked, this, &TForm1::ButtonLogClick);
+  connect(conversion_, &ConversionProcess::LineRead, this, &TForm1::ConversionLine);
+  connect(conversion_, &ConversionProcess::Finished, this, &TForm1::ConversionEnded);
 
   scale_ = FitLayout(places);
   outerSize_ = ScaledRect(QRect(QPoint(0, 0), kDesignedOuterSize), scale_).size();
@@ -161,6 +173,11 @@ void TForm1::FormCreate() {
     Button2->setEnabled(false);
   }
   setAcceptDrops(true);
+#ifndef _WIN32
+  // Scripts for Windows cannot run here: the window starts as if "Linux/Unix" were clicked.
+  RadioOpSysUn->setChecked(true);
+  RadioOpSysUnClick();
+#endif
 }
 
 }  // namespace kolvane

@@ -1,15 +1,20 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QSize>
 #include <QUrl>
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "generate.h"
 #include "platform.h"
+#include "run.h"
 #include "tool_state.h"
 
 class QFileDialog;
@@ -24,8 +29,11 @@ class QRadioButton;
 
 namespace kolvane {
 
+class BusyScope;
+class ConversionProcess;
 class Dialogs;
 class ProgressBarGauge;
+class TFormLog;
 
 /// The main window. The user loads a master file, picks the target system and presses
 /// "Generate" and "Run!"; the window holds the tool state and the line buffers for the whole
@@ -60,8 +68,18 @@ class TForm1 final : public QWidget {
   void RadioOpSysWinClick();
   void RadioOpSysUnClick();
 
-  /// "Run!": issues the conversion commands for the current tool state and waits for them.
+  /// "Run!": starts the conversion commands for the current tool state in the background and
+  /// returns; the window stays usable except for loading, Generate and "Run!" until they end.
+  /// The status line and the gauge follow the figures, and at the end the status says how
+  /// many figure PDFs of the last Generate were made; missing ones open `FormLog` with their
+  /// list. Without a conversion script in the working directory it only says so.
   void Button2Click();
+
+  /// "Log": shows the output of the last conversion.
+  void ButtonLogClick();
+
+  /// True while the commands of "Run!" run.
+  bool Converting() const;
 
   /// Files dropped on the window, in drop order: each local file without the suffix "tex" (in
   /// any letter case) is reported in a message of its own, the first one with it is loaded
@@ -95,12 +113,20 @@ class TForm1 final : public QWidget {
   QRadioButton* RadioOpSysWin;
   QRadioButton* RadioOpSysUn;
   QPushButton* Button2;
+  QPushButton* ButtonLog;
   QFileDialog* OpenDialog1;
+  TFormLog* FormLog;
+
+ signals:
+  /// The commands of "Run!" have ended and the status line gives the outcome.
+  void ConversionFinished();
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  /// During a conversion asks whether to stop it; the window closes only when it is stopped.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void CreateControls();
@@ -113,11 +139,23 @@ class TForm1 final : public QWidget {
   template <typename Handler>
   void Guarded(Handler&& handler);
 
+  void ConversionLine(const QByteArray& line);
+  void ConversionEnded();
+
   Dialogs& dialogs_;
   ToolState state_;
   Memos memos_;
   bool masterLoaded_ = false;
   bool busy_ = false;
+  /// The figures of the last Generate since the master file was loaded, whose PDFs a run is
+  /// checked for.
+  std::vector<std::string> figureNames_;
+
+  ConversionProcess* conversion_;
+  std::unique_ptr<BusyScope> runBusy_;
+  std::optional<ConversionProgress> progress_;
+  std::string runMasterDir_;
+  std::filesystem::file_time_type runStart_;
   double scale_ = 1.0;
   QSize outerSize_;
   bool frameFitted_ = false;

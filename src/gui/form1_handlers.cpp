@@ -1,3 +1,4 @@
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFrame>
@@ -5,6 +6,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStringList>
 #include <exception>
@@ -12,9 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include "busy_scope.h"
+#include "conversion_process.h"
 #include "dialogs.h"
 #include "form1.h"
+#include "form_log.h"
 #include "loader.h"
+#include "progress_bar_gauge.h"
 #include "qt_strings.h"
 #include "run.h"
 
@@ -22,29 +28,13 @@ namespace kolvane {
 namespace {
 
 constexpr const char* kNoMasterMessage = "No LaTeX file loaded!";
-
-/// Disables `controls` and raises `busy` for its lifetime, then gives every control back the
-/// state it had, so that "Run!" stays disabled when start-up disabled it.
-class BusyScope {
- public:
-  BusyScope(bool& busy, std::initializer_list<QWidget*> controls) : busy_(busy) {
-    busy_ = true;
-    for (QWidget* control : controls) {
-      saved_.emplace_back(control, control->isEnabled());
-      control->setEnabled(false);
-    }
-  }
-  ~BusyScope() {
-    for (const auto& [control, enabled] : saved_) control->setEnabled(enabled);
-    busy_ = false;
-  }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
-
- private:
-  bool& busy_;
-  std::vector<std::pair<QWidget*, bool>> saved_;
-};
+constexpr const char* kConverting = "Converting...";
+constexpr const char* kNoScript =
+    "No conversion script in the working directory: press Generate first.";
+constexpr const char* kConversionFinished = "Conversion finished.";
+constexpr const char* kConversionStopped = "Conversion stopped.";
+constexpr const char* kStopQuestion =
+    "The conversion is still running.\nStop it and close the window?";
 
 QString JoinLines(const LineBuffer& buffer) {
   QStringList lines;
@@ -87,6 +77,7 @@ void TForm1::GenerateClick() {
         state_, memos_, outputName,
         [this](const std::string& text) { LabelStatus->setText(FromLocal8Bit(text)); });
     MemoGraph->setPlainText(JoinLines(memos_.MemoGraph));
+    figureNames_ = result.figureNames;
     if (!result.saved) dialogs_.ShowError(this, FromLocal8Bit(result.error));
   });
 }
@@ -96,7 +87,77 @@ void TForm1::RadioOpSysWinClick() { ApplyVocabulary(state_, kWindowsVocabulary);
 void TForm1::RadioOpSysUnClick() { ApplyVocabulary(state_, kUnixVocabulary); }
 
 void TForm1::Button2Click() {
-  Guarded([this] { RunConversion(state_); });
+  Guarded([this] {
+    if (Converting()) return;
+    if (!RunScriptExists(state_)) {
+      LabelStatus->setText(QString::fromLatin1(kNoScript));
+      return;
+    }
+    FormLog->Clear();
+    progress_.emplace(figureNames_);
+    runMasterDir_ = state_.MasterDir;
+    runBusy_ = std::make_unique<BusyScope>(
+        busy_, std::initializer_list<QWidget*>{Button1, Generate, Button2});
+    gauge_->SetProgress(0);
+    LabelStatus->setText(QString::fromLatin1(kConverting));
+    runStart_ = std::filesystem::file_time_type::clock::now();
+    conversion_->Start(RunCommands(state_));
+  });
+}
+
+void TForm1::ButtonLogClick() {
+  FormLog->show();
+  FormLog->raise();
+  FormLog->activateWindow();
+}
+
+bool TForm1::Converting() const { return conversion_->IsRunning(); }
+
+void TForm1::ConversionLine(const QByteArray& line) {
+  Guarded([&] {
+    const std::string text = line.toStdString();
+    FormLog->AppendLine(QString::fromLocal8Bit(line), IsLatexErrorLine(text));
+    if (!progress_ || !progress_->ReadLine(text)) return;
+    LabelStatus->setText(QString::fromLatin1(kConverting) + QLatin1Char(' ') +
+                         FromLocal8Bit(progress_->Figure()));
+    gauge_->SetProgress(progress_->Percent());
+  });
+}
+
+void TForm1::ConversionEnded() {
+  Guarded([this] {
+    runBusy_.reset();
+    progress_.reset();
+    if (figureNames_.empty()) {
+      LabelStatus->setText(QString::fromLatin1(kConversionFinished));
+    } else {
+      const std::vector<std::string> missing = MissingPdfs(runMasterDir_, figureNames_, runStart_);
+      const size_t total = figureNames_.size();
+      const size_t made = total - missing.size();
+      LabelStatus->setText(QStringLiteral("%1 of %2 figure PDFs made.").arg(made).arg(total));
+      gauge_->SetProgress(static_cast<int>(made * 100 / total));
+      QStringList pdfs;
+      for (const std::string& pdf : missing) pdfs.append(FromLocal8Bit(pdf));
+      FormLog->SetMissing(pdfs);
+      if (!missing.empty()) ButtonLogClick();
+    }
+  });
+  emit ConversionFinished();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (Converting()) {
+    if (!dialogs_.Ask(this, QString::fromLatin1(kStopQuestion))) {
+      event->ignore();
+      return;
+    }
+    conversion_->Stop();
+    runBusy_.reset();
+    progress_.reset();
+    LabelStatus->setText(QString::fromLatin1(kConversionStopped));
+  }
+  FormLog->close();
+  event->accept();
 }
 
 void TForm1::HandleDropFiles(const QList<QUrl>& urls) {
@@ -126,6 +187,7 @@ void TForm1::LoadMasterFile(const QString& fileName) {
       return;
     }
     masterLoaded_ = true;
+    figureNames_.clear();
     Edit1->setText(fileName);
     LabelStatus->setText(QStringLiteral("File loaded."));
   });

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -11,8 +12,11 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
+#include <fstream>
 
+#include "form_log.h"
 #include "gui_test_support.h"
 #include "scripted_dialogs.h"
 #include "start_file.h"
@@ -26,6 +30,12 @@ using test::Drop;
 using test::Q;
 using test::ScopedTempDir;
 using test::ScriptedDialogs;
+
+#ifdef _WIN32
+constexpr bool kPosixHost = false;
+#else
+constexpr bool kPosixHost = true;
+#endif
 
 const char* const kMaster =
     "\\documentclass{article}\n"
@@ -108,6 +118,34 @@ class StatusProbe : public QObject {
   bool stopped_ = false;
 };
 
+/// The text of a file holding a number, as a conversion script writes its process ids.
+int NumberIn(const fs::path& file) {
+  std::ifstream in(file);
+  int number = 0;
+  in >> number;
+  return number;
+}
+
+/// True while process `pid` runs; one that has ended but was not yet reaped counts as ended.
+bool ProcessRuns(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const size_t name = line.rfind(')');
+  return name != std::string::npos && name + 2 < line.size() && line[name + 2] != 'Z';
+}
+
+/// Loads `kMaster` from `dir` and presses Generate for Linux/Unix, then replaces the conversion
+/// script with `script`, a stand-in for the TeX tools.
+void GenerateWithScript(TForm1& form, const ScopedTempDir& dir, const std::string& script) {
+  test::WriteFile(dir.path() / "paper.tex", kMaster);
+  QVERIFY(Drop(form, dir.path() / "paper.tex"));
+  Find<QRadioButton>(form, "RadioOpSysUn")->click();
+  Find<QPushButton>(form, "Generate")->click();
+  QVERIFY(fs::exists(dir.path() / "gen" / "runme"));
+  test::WriteFile(dir.path() / "gen" / "runme", script);
+}
+
 }  // namespace
 
 class TestForm1 : public QObject {
@@ -133,7 +171,12 @@ class TestForm1 : public QObject {
   void outputNameOutsideTheWorkingDirectory();
   void controlsBlockedWhileGenerating();
   void unreadableStartDirectory();
-  void runButtonRunsTheScript();
+  void runInTheBackground_data();
+  void runInTheBackground();
+  void runWithoutScript_data();
+  void runWithoutScript();
+  void runWithoutGenerateInThisWindow();
+  void closingDuringARunAsksAndStopsTheChildren();
   void startFileLoadsAsADrop();
 };
 
@@ -142,16 +185,21 @@ void TestForm1::startState() {
   TForm1 form(dialogs);
   QCOMPARE(dialogs.messages, QStringList());
 
+  // The host's own system is chosen, as a click on its button would choose it.
   ToolState expected = InitialToolState();
   QVERIFY(ReadStartDir(expected.StartDir));
+  if (kPosixHost) ApplyVocabulary(expected, kUnixVocabulary);
   QVERIFY(form.State() == expected);
-  QCOMPARE(form.State().TargetSystem, 1);
-  QCOMPARE(Q(form.State().PathSep), QStringLiteral("\\"));
+  QCOMPARE(form.State().TargetSystem, kPosixHost ? 2 : 1);
+  QCOMPARE(Q(form.State().PathSep), kPosixHost ? QStringLiteral("/") : QStringLiteral("\\"));
   QVERIFY(form.State().MasterDir.empty());
   QCOMPARE(form.Buffers().MemMasterFile.Count(), 0);
 
-  QVERIFY(Find<QRadioButton>(form, "RadioOpSysWin")->isChecked());
-  QVERIFY(!Find<QRadioButton>(form, "RadioOpSysUn")->isChecked());
+  QCOMPARE(Find<QRadioButton>(form, "RadioOpSysWin")->isChecked(), !kPosixHost);
+  QCOMPARE(Find<QRadioButton>(form, "RadioOpSysUn")->isChecked(), kPosixHost);
+  QVERIFY(!form.Converting());
+  QVERIFY(Find<QPushButton>(form, "ButtonLog")->isEnabled());
+  QVERIFY(!Find<TFormLog>(form, "FormLog")->isVisible());
   QCOMPARE(Find<QLabel>(form, "LabelStatus")->text(), QStringLiteral(" "));
   QCOMPARE(Find<QLineEdit>(form, "EditOuputName")->text(), QStringLiteral("figures"));
   QVERIFY(Find<QPushButton>(form, "Button2")->isEnabled());
@@ -220,6 +268,8 @@ void TestForm1::controls_data() {
                                 << "Linux/Unix" << QRect(16, 72, 89, 17);
   QTest::newRow("Button2") << "Button2"
                            << "Run!" << QRect(192, 224, 75, 25);
+  QTest::newRow("ButtonLog") << "ButtonLog"
+                             << "Log" << QRect(288, 224, 75, 25);
 }
 
 /// Each control has its caption and its designed place, enlarged by one factor for the whole
@@ -281,7 +331,7 @@ void TestForm1::controlsDoNotOverlap() {
     return found;
   };
   const QList<QWidget*> top = siblings(form);
-  QCOMPARE(top.size(), 12);
+  QCOMPARE(top.size(), 13);
   for (const QWidget* a : top) {
     QVERIFY2(form.rect().contains(a->geometry()), qPrintable(a->objectName()));
     for (const QWidget* b : top)
@@ -308,6 +358,13 @@ void TestForm1::targetButtonsWriteTheirVocabulary() {
   const ToolState start = form.State();
   auto* unix = Find<QRadioButton>(form, "RadioOpSysUn");
   auto* windows = Find<QRadioButton>(form, "RadioOpSysWin");
+  ToolState windowsState = InitialToolState();
+  windowsState.StartDir = start.StartDir;
+
+  windows->click();
+  QVERIFY(windows->isChecked() && !unix->isChecked());
+  QVERIFY(form.State() == windowsState);
+  QCOMPARE(Q(form.State().PathSep), QStringLiteral("\\"));
 
   unix->click();
   QVERIFY(unix->isChecked() && !windows->isChecked());
@@ -323,10 +380,11 @@ void TestForm1::targetButtonsWriteTheirVocabulary() {
   QCOMPARE(Q(state.Ps2epsCmd), QStringLiteral("ps2eps"));
   QCOMPARE(Q(state.GenDirName), QStringLiteral("gen"));
   QCOMPARE(Q(state.StartDir), Q(start.StartDir));
+  if (kPosixHost) QVERIFY(form.State() == start);
 
   windows->click();
   QVERIFY(windows->isChecked() && !unix->isChecked());
-  QVERIFY(form.State() == start);
+  QVERIFY(form.State() == windowsState);
 }
 
 void TestForm1::drops_data() {
@@ -436,8 +494,9 @@ void TestForm1::failedLoadKeepsTheDirectoryAndPath() {
   ScriptedDialogs dialogs;
   TForm1 form(dialogs);
   QVERIFY(Drop(form, folder));
-  QCOMPARE(dialogs.errors,
-           QStringList{QStringLiteral("Cannot read file \"%1\": it is a directory").arg(Q(folder))});
+  QCOMPARE(
+      dialogs.errors,
+      QStringList{QStringLiteral("Cannot read file \"%1\": it is a directory").arg(Q(folder))});
   QCOMPARE(Find<QLineEdit>(form, "Edit1")->text(), QString());
   Find<QPushButton>(form, "Generate")->click();
   QCOMPARE(dialogs.messages, QStringList{QStringLiteral("No LaTeX file loaded!")});
@@ -486,7 +545,7 @@ void TestForm1::generate() {
   ScriptedDialogs dialogs;
   TForm1 form(dialogs);
   QVERIFY(Drop(form, dir.path() / "paper.tex"));
-  if (unix) Find<QRadioButton>(form, "RadioOpSysUn")->click();
+  Find<QRadioButton>(form, unix ? "RadioOpSysUn" : "RadioOpSysWin")->click();
   Find<QLineEdit>(form, "EditOuputName")->setText(output);
   auto* gauge = Find<QProgressBar>(form, "CGauge1");
   QSignalSpy moves(gauge, &QProgressBar::valueChanged);
@@ -548,11 +607,12 @@ void TestForm1::generateSaveError() {
   ScriptedDialogs dialogs;
   TForm1 form(dialogs);
   QVERIFY(Drop(form, dir.path() / "paper.tex"));
+  Find<QRadioButton>(form, "RadioOpSysWin")->click();
   Find<QPushButton>(form, "Generate")->click();
 
   QCOMPARE(dialogs.errors,
-           QStringList{QStringLiteral("Cannot use \"%1\\gen\": it is not a directory")
-                           .arg(Q(dir.str()))});
+           QStringList{
+               QStringLiteral("Cannot use \"%1\\gen\": it is not a directory").arg(Q(dir.str()))});
   QCOMPARE(dialogs.messages, QStringList());
   QCOMPARE(Find<QLabel>(form, "LabelStatus")->text(), QStringLiteral("Saving data..."));
   QCOMPARE(Find<QPlainTextEdit>(form, "MemoGraph")->toPlainText(), FigureBlocks(dir.str()));
@@ -649,20 +709,213 @@ void TestForm1::unreadableStartDirectory() {
   QVERIFY(!run->isEnabled());
 }
 
-void TestForm1::runButtonRunsTheScript() {
+void TestForm1::runInTheBackground_data() {
+  QTest::addColumn<QStringList>("made");  // the figures whose PDF the stand-in script writes
+  QTest::addColumn<QString>("status");
+  QTest::addColumn<QStringList>("missing");
+  QTest::addColumn<int>("gauge");
+  QTest::newRow("one missing") << QStringList{"plots/fig2"} << "1 of 2 figure PDFs made."
+                               << QStringList{"fig1.pdf"} << 50;
+  QTest::newRow("all made") << QStringList{"plots/fig2", "fig1"} << "2 of 2 figure PDFs made."
+                            << QStringList() << 100;
+  QTest::newRow("none made") << QStringList() << "0 of 2 figure PDFs made."
+                             << QStringList{"fig1.pdf", "plots/fig2.pdf"} << 0;
+}
+
+/// "Run!" returns at once and the event loop goes on while the script runs; the status and
+/// the gauge follow the figures the script announces, and at the end the status counts the
+/// PDFs made and the log lists the missing ones, with the whole output kept.
+void TestForm1::runInTheBackground() {
+  if (!kPosixHost) QSKIP("the stand-in script is a shell script");
+  QFETCH(QStringList, made);
+  QFETCH(QString, status);
+  QFETCH(QStringList, missing);
+  QFETCH(int, gauge);
   ScopedTempDir dir("kolvane run");
-  test::WriteFile(dir.path() / "paper.tex", kMaster);
-  fs::create_directory(dir.path() / "gen");
-  const fs::path mark = dir.path() / "ran";
-  test::WriteFile(dir.path() / "gen" / "runme", "echo ran > \"" + mark.string() + "\"\n");
+  fs::create_directory(dir.path() / "plots");
+  const std::string gen = dir.str() + "/gen";
+  const auto makes = [&](const char* figure) {
+    return made.contains(QLatin1String(figure)) ? "touch \"" + dir.str() + "/" + figure + ".pdf\"\n"
+                                                : std::string();
+  };
+  // `read` answers at once only when standard input is at its end: a pipe left open would
+  // hold the script here as a LaTeX prompt would.
+  const std::string script =
+      "read answer; echo \"read: $?\"\n"
+      "echo \"Processing: " +
+      gen +
+      "/fig2.ps\"\n"
+      "sleep 0.3\n"
+      "echo '! Undefined control sequence.'\n"
+      "printf '%s\\n' 'l.5 \\foo'\n" +
+      makes("plots/fig2") + "echo \"Processing: " + gen +
+      "/fig1.ps\"\n"
+      "sleep 0.3\n" +
+      makes("fig1") +
+      "echo 'on the error channel' >&2\n"
+      "printf 'no line break'\n";
   ScriptedDialogs dialogs;
   TForm1 form(dialogs);
-  QVERIFY(Drop(form, dir.path() / "paper.tex"));
-  Find<QRadioButton>(form, "RadioOpSysUn")->click();
+  GenerateWithScript(form, dir, script);
+  if (QTest::currentTestFailed()) return;
+  test::WriteFile(dir.path() / "other.tex", "other\n");
+  auto* label = Find<QLabel>(form, "LabelStatus");
+  auto* bar = Find<QProgressBar>(form, "CGauge1");
+  auto* log = Find<TFormLog>(form, "FormLog");
+  const QStringList blocked{"Button1", "Generate", "Button2"};
+
+  QSignalSpy finished(&form, &TForm1::ConversionFinished);
+  QStringList seen;
+  int ticks = 0;
+  const auto sample = [&] {
+    const QString now = label->text() + QStringLiteral(" | ") + QString::number(bar->value());
+    if (seen.isEmpty() || seen.last() != now) seen.append(now);
+  };
+  QTimer timer;
+  timer.setInterval(5);
+  connect(&timer, &QTimer::timeout, [&] {
+    if (!form.Converting()) return;
+    ++ticks;
+    sample();
+  });
 
   Find<QPushButton>(form, "Button2")->click();
-  QCOMPARE(test::ReadFile(mark), std::string("ran\n"));
+  QVERIFY(form.Converting());
+  sample();
+  for (const QString& name : blocked)
+    QVERIFY2(!Find<QWidget>(form, qPrintable(name))->isEnabled(), qPrintable(name));
+  QVERIFY(Find<QPushButton>(form, "ButtonLog")->isEnabled());
+  QVERIFY(!Drop(form, dir.path() / "other.tex"));
+  timer.start();
+  QVERIFY(finished.wait(20000));
+  timer.stop();
+
+  QVERIFY2(ticks > 10, qPrintable(QString::number(ticks)));
+  QCOMPARE(seen, (QStringList{"Converting... | 0", "Converting... plots/fig2 | 0",
+                              "Converting... fig1 | 50"}));
+  QCOMPARE(label->text(), status);
+  QCOMPARE(bar->value(), gauge);
+  QStringList listed;
+  for (int i = 0; i < log->ListMissing->count(); ++i)
+    listed.append(log->ListMissing->item(i)->text());
+  QStringList expected;
+  for (const QString& pdf : missing) expected.append(Q(dir.str()) + QLatin1Char('/') + pdf);
+  QCOMPARE(listed, expected);
+  QCOMPARE(log->isVisible(), !missing.isEmpty());
+  QCOMPARE(log->ListMissing->isVisibleTo(log), !missing.isEmpty());
+  for (const QString& name : blocked)
+    QVERIFY2(Find<QWidget>(form, qPrintable(name))->isEnabled(), qPrintable(name));
+  QCOMPARE(Find<QLineEdit>(form, "Edit1")->text(), Q(dir.path() / "paper.tex"));
+
+  const QStringList lines = log->MemoLog->toPlainText().split(QLatin1Char('\n'));
+  QVERIFY(lines.contains(QStringLiteral("read: 1")));
+  QVERIFY(lines.contains(QStringLiteral("on the error channel")));
+  QCOMPARE(lines.last(), QStringLiteral("no line break"));
+  // "Next error" goes through LaTeX's error lines and then from the top again.
+  for (const char* error :
+       {"! Undefined control sequence.", "l.5 \\foo", "! Undefined control sequence."}) {
+    log->ButtonNextError->click();
+    QCOMPARE(log->MemoLog->textCursor().selectedText(), QString::fromLatin1(error));
+  }
+}
+
+void TestForm1::runWithoutScript_data() {
+  QTest::addColumn<bool>("load");
+  QTest::addColumn<bool>("generateForWindows");
+  QTest::newRow("nothing loaded") << false << false;
+  QTest::newRow("nothing generated") << true << false;
+  if (kPosixHost) QTest::newRow("only scripts for Windows") << true << true;
+}
+
+/// Without the conversion script in the working directory "Run!" says so and starts nothing.
+void TestForm1::runWithoutScript() {
+  QFETCH(bool, load);
+  QFETCH(bool, generateForWindows);
+  if (!load && fs::exists("/gen/runme")) QSKIP("a conversion script lies in /gen");
+  ScopedTempDir dir;
+  test::WriteFile(dir.path() / "paper.tex", kMaster);
+  ScriptedDialogs dialogs;
+  TForm1 form(dialogs);
+  if (load) QVERIFY(Drop(form, dir.path() / "paper.tex"));
+  if (generateForWindows) {
+    Find<QRadioButton>(form, "RadioOpSysWin")->click();
+    Find<QPushButton>(form, "Generate")->click();
+    QVERIFY(fs::exists(dir.path() / "gen" / "runme.bat"));
+  }
+  QSignalSpy finished(&form, &TForm1::ConversionFinished);
+  Find<QPushButton>(form, "Button2")->click();
+  QCOMPARE(Find<QLabel>(form, "LabelStatus")->text(),
+           QStringLiteral("No conversion script in the working directory: press Generate first."));
+  QVERIFY(!form.Converting());
+  QCOMPARE(finished.size(), 0);
+  QVERIFY(Find<QPushButton>(form, "Button2")->isEnabled());
+  QCOMPARE(dialogs.messages, QStringList());
   QCOMPARE(dialogs.errors, QStringList());
+}
+
+/// A script left by an earlier Generate runs too; without this window's figure list there is
+/// nothing to count, so the end is only reported. Loading a file drops the list of the last
+/// Generate.
+void TestForm1::runWithoutGenerateInThisWindow() {
+  if (!kPosixHost) QSKIP("the stand-in script is a shell script");
+  ScopedTempDir dir;
+  ScriptedDialogs dialogs;
+  TForm1 form(dialogs);
+  GenerateWithScript(form, dir, "echo \"Processing: " + dir.str() + "/gen/fig2.ps\"\n");
+  if (QTest::currentTestFailed()) return;
+  QVERIFY(Drop(form, dir.path() / "paper.tex"));
+  QSignalSpy finished(&form, &TForm1::ConversionFinished);
+  Find<QPushButton>(form, "Button2")->click();
+  QVERIFY(finished.wait(20000));
+  QCOMPARE(Find<QLabel>(form, "LabelStatus")->text(), QStringLiteral("Conversion finished."));
+  QCOMPARE(Find<QProgressBar>(form, "CGauge1")->value(), 0);
+  QVERIFY(!Find<TFormLog>(form, "FormLog")->isVisible());
+  QCOMPARE(Find<TFormLog>(form, "FormLog")->MemoLog->toPlainText().split(QLatin1Char('\n')).last(),
+           QStringLiteral("Processing: %1/gen/fig2.ps").arg(Q(dir.str())));
+}
+
+/// Closing while the conversion runs asks first: No keeps the window and the run, Yes ends the
+/// script's shell and the program it started, and the window closes.
+void TestForm1::closingDuringARunAsksAndStopsTheChildren() {
+  if (!kPosixHost) QSKIP("the stand-in script is a shell script");
+  ScopedTempDir dir("kolvane close");
+  const fs::path shellPid = dir.path() / "shell.pid";
+  const fs::path sleepPid = dir.path() / "sleep.pid";
+  ScriptedDialogs dialogs;
+  TForm1 form(dialogs);
+  GenerateWithScript(form, dir,
+                     "echo $$ > \"" + shellPid.string() +
+                         "\"\n"
+                         "sleep 60 &\n"
+                         "echo $! > \"" +
+                         sleepPid.string() +
+                         "\"\n"
+                         "wait\n");
+  if (QTest::currentTestFailed()) return;
+  form.show();
+  QSignalSpy finished(&form, &TForm1::ConversionFinished);
+  Find<QPushButton>(form, "Button2")->click();
+  QTRY_VERIFY_WITH_TIMEOUT(fs::exists(sleepPid) && NumberIn(sleepPid) > 0, 20000);
+  const int shell = NumberIn(shellPid);
+  const int sleeper = NumberIn(sleepPid);
+  QVERIFY(ProcessRuns(shell) && ProcessRuns(sleeper));
+  const QString question =
+      QStringLiteral("The conversion is still running.\nStop it and close the window?");
+
+  dialogs.nextAnswer = false;
+  QVERIFY(!form.close());
+  QCOMPARE(dialogs.questions, QStringList{question});
+  QVERIFY(form.isVisible() && form.Converting());
+  QVERIFY(ProcessRuns(shell) && ProcessRuns(sleeper));
+
+  dialogs.nextAnswer = true;
+  QVERIFY(form.close());
+  QCOMPARE(dialogs.questions, (QStringList{question, question}));
+  QVERIFY(!form.isVisible());
+  QVERIFY(!form.Converting());
+  QTRY_VERIFY(!ProcessRuns(shell) && !ProcessRuns(sleeper));
+  QCOMPARE(Find<QLabel>(form, "LabelStatus")->text(), QStringLiteral("Conversion stopped."));
+  QCOMPARE(finished.size(), 0);
 }
 
 void TestForm1::startFileLoadsAsADrop() {

@@ -11,8 +11,9 @@
 
 namespace kolvane::test {
 
-/// Dialogs answered ahead of time: every message and error is recorded instead of shown, and
-/// the file dialog returns `nextFileName` once (cancels when there is none).
+/// Dialogs answered ahead of time: every message, error and question is recorded instead of
+/// shown, the file dialog returns `nextFileName` once (cancels when there is none), and a
+/// question gets `nextAnswer` once (No when there is none).
 class ScriptedDialogs final : public Dialogs {
  public:
   void ShowMessage(QWidget*, const QString& text) override {
@@ -28,10 +29,17 @@ class ScriptedDialogs final : public Dialogs {
     fileName = *std::exchange(nextFileName, std::nullopt);
     return true;
   }
+  bool Ask(QWidget*, const QString& question) override {
+    questions.append(question);
+    if (whileShown) whileShown();
+    return std::exchange(nextAnswer, std::nullopt).value_or(false);
+  }
 
   QStringList messages;
   QStringList errors;
+  QStringList questions;
   std::optional<QString> nextFileName;
+  std::optional<bool> nextAnswer;
   /// Runs while a message or error box would be open, as the user's moment to act.
   std::function<void()> whileShown;
 };
