@@ -9,6 +9,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("kolvane-gui"));
   QApplication::setApplicationVersion(QStringLiteral(KOLVANE_VERSION));
+  // Matches the installed kolvane.desktop, whose icon the desktop then shows for the window.
+  QApplication::setDesktopFileName(QStringLiteral("kolvane"));
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
