@@ -72,7 +72,8 @@ class TForm1 final : public QWidget {
   /// returns; the window stays usable except for loading, Generate and "Run!" until they end.
   /// The status line and the gauge follow the figures, and at the end the status says how
   /// many figure PDFs of the last Generate were made; missing ones open `FormLog` with their
-  /// list. Without a conversion script in the working directory it only says so.
+  /// list and the first LaTeX error selected. Without a conversion script in the working directory
+  /// it only says so.
   void Button2Click();
 
   /// "Log": shows the output of the last conversion.

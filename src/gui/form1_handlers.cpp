@@ -139,7 +139,10 @@ void TForm1::ConversionEnded() {
       QStringList pdfs;
       for (const std::string& pdf : missing) pdfs.append(FromLocal8Bit(pdf));
       FormLog->SetMissing(pdfs);
-      if (!missing.empty()) ButtonLogClick();
+      if (!missing.empty()) {
+        FormLog->ShowFirstError();
+        ButtonLogClick();
+      }
     }
   });
   emit ConversionFinished();

@@ -82,6 +82,11 @@ void TFormLog::SetMissing(const QStringList& pdfs) {
   ListMissing->setVisible(!pdfs.isEmpty());
 }
 
+void TFormLog::ShowFirstError() {
+  MemoLog->moveCursor(QTextCursor::Start);
+  NextErrorClick();
+}
+
 void TFormLog::NextErrorClick() {
   if (errorLines_.isEmpty()) return;
   const QTextCursor at = MemoLog->textCursor();

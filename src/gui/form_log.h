@@ -33,6 +33,9 @@ class TFormLog final : public QDialog {
   /// Selects the next error line after the cursor, from the top again after the last one.
   void NextErrorClick();
 
+  /// Selects the first error line, if there is one.
+  void ShowFirstError();
+
   QLabel* LabelMissing;
   QListWidget* ListMissing;
   QPlainTextEdit* MemoLog;

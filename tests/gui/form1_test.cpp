@@ -811,9 +811,16 @@ void TestForm1::runInTheBackground() {
   QVERIFY(lines.contains(QStringLiteral("read: 1")));
   QVERIFY(lines.contains(QStringLiteral("on the error channel")));
   QCOMPARE(lines.last(), QStringLiteral("no line break"));
-  // "Next error" goes through LaTeX's error lines and then from the top again.
-  for (const char* error :
-       {"! Undefined control sequence.", "l.5 \\foo", "! Undefined control sequence."}) {
+  // The log opens at LaTeX's first error line when a PDF is missing; "Next error" goes through
+  // the error lines and then from the top again.
+  if (missing.isEmpty()) {
+    Find<QPushButton>(form, "ButtonLog")->click();
+    QVERIFY(log->isVisible());
+    log->ButtonNextError->click();
+  }
+  QCOMPARE(log->MemoLog->textCursor().selectedText(),
+           QStringLiteral("! Undefined control sequence."));
+  for (const char* error : {"l.5 \\foo", "! Undefined control sequence."}) {
     log->ButtonNextError->click();
     QCOMPARE(log->MemoLog->textCursor().selectedText(), QString::fromLatin1(error));
   }
