@@ -2,11 +2,11 @@
 # The figure document of a master file in a directory whose name TeX would not read literally
 # (% # & ~ $ ^ and a blank): latex, started in that directory as the conversion script starts
 # it, must find every figure and stop at no error.
-# Usage: special_dir_test.sh KOLVANE_EXECUTABLE SOURCE_DIR
+# Usage: tex_characters_dir_test.sh KOLVANE_EXECUTABLE SOURCE_DIR
 set -uo pipefail
 kolvane=$1
 source_dir=$2
-work=$(mktemp -d "${TMPDIR:-/tmp}/kolvane special.XXXXXX")
+work=$(mktemp -d "${TMPDIR:-/tmp}/kolvane texchars.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 doc="$work/100% #1 & ~x \$y ^z"
 mkdir -p "$doc"
@@ -23,5 +23,5 @@ for figure in fig1.eps plots/fig2.eps fig3.eps; do
   grep -q "^File: $figure Graphic file" "$doc/figures.log" ||
     { echo "FAIL: latex did not read $figure"; failures=1; }
 done
-[ "$failures" = 0 ] && echo "special directory: 1 passed" && exit 0
+[ "$failures" = 0 ] && echo "TeX characters in the directory: 1 passed" && exit 0
 exit 1
