@@ -36,6 +36,7 @@ const char* const kPaper =
     "\\includegraphics[width=2cm]{sub/fig2}\n"
     "\\end{document}\n";
 
+#ifndef _WIN32
 /// The executable, started from `cwd` with `args`; stderr goes to `errFile`.
 int RunExe(const fs::path& cwd, const std::string& args, const fs::path& errFile) {
   const std::string command = "cd '" + cwd.string() + "' && '" + KOLVANE_EXE + "' " + args +
@@ -43,6 +44,7 @@ int RunExe(const fs::path& cwd, const std::string& args, const fs::path& errFile
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+#endif
 
 std::string Crlf(const std::vector<std::string>& lines, const char* end = "\r\n") {
   std::string text;
@@ -51,6 +53,9 @@ std::string Crlf(const std::vector<std::string>& lines, const char* end = "\r\n"
 }
 
 TEST(CliTest, ExecutableWritesTheFourFilesForEachTarget) {
+#ifdef _WIN32
+  GTEST_SKIP() << "starts the program through a POSIX shell command line";
+#else
   test::ScopedTempDir dir("kolvane cli");
   const fs::path doc = dir.path() / "my doc";
   fs::create_directories(doc);
@@ -124,6 +129,7 @@ TEST(CliTest, ExecutableWritesTheFourFilesForEachTarget) {
   const std::string clean = test::ReadFile(gen / "clean.bat");
   EXPECT_EQ(0u, clean.find("del \"" + gw + "\\out.aux\"\r\n"));
   EXPECT_EQ(9, std::count(clean.begin(), clean.end(), '\n'));
+#endif
 }
 
 TEST(CliTest, Errors) {
@@ -165,6 +171,9 @@ TEST(CliTest, MessagesReachStderr) {
 }
 
 TEST(CliTest, RunNamesEveryPdfThatWasNotMade) {
+#ifdef _WIN32
+  GTEST_SKIP() << "runs the Unix target's scripts through /bin/sh";
+#else
   test::ScopedTempDir dir("kolvane run");
   test::WriteFile(dir.path() / "p.tex",
                   "\\begin{document}\n\\includegraphics{a}\n\\includegraphics{sub/b}\n");
@@ -185,6 +194,7 @@ TEST(CliTest, RunNamesEveryPdfThatWasNotMade) {
                                           "kolvane: not produced: " +
                                           dir.str() + "/sub/b.pdf\n"))
       << o.err;
+#endif
 }
 
 TEST(CliTest, BuildIsASubcommandBesideTheOldForm) {

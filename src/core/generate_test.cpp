@@ -95,9 +95,11 @@ TEST(GenerateTest, UnixScriptsUseLineFeedsAndAreExecutable) {
   for (const char* script : {"runme", "clean", "cleanpdf"}) {
     const std::string text = test::ReadFile(f.Gen(script));
     EXPECT_EQ(std::string::npos, text.find('\r')) << script;
+#ifndef _WIN32  // Windows has no execute bit
     struct stat info {};
     ASSERT_EQ(0, stat(f.Gen(script).c_str(), &info));
     EXPECT_NE(0u, info.st_mode & S_IXUSR) << script;
+#endif
   }
   EXPECT_EQ(f.memos.MemoScr.Text("\n"), test::ReadFile(f.Gen("runme")));
   EXPECT_NE(std::string::npos, test::ReadFile(f.Gen("figures.tex")).find("\r\n"));

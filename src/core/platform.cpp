@@ -12,6 +12,8 @@
 #include <direct.h>
 #include <io.h>
 #include <windows.h>
+// windows.h maps CreateDirectory to CreateDirectoryA; the name here is ours.
+#undef CreateDirectory
 #else
 #include <unistd.h>
 #endif
@@ -130,7 +132,11 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, bool exec
   // complete: the target is then the old file or the new one, never a part, and a link in its
   // place is replaced, not followed.
   const std::string host = HostPath(path);
+#ifdef _WIN32
+  const size_t slash = host.find_last_of("/\\");  // Windows takes either separator
+#else
   const size_t slash = host.find_last_of('/');
+#endif
   const std::string dir = slash == std::string::npos ? "" : host.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
 #ifdef _WIN32

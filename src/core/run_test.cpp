@@ -96,6 +96,9 @@ TEST(RunConversionTest, HostileMasterDirectoryRunsOnlyTheScript) {
 }
 
 TEST(RunConversionTest, GeneratedScriptsInAHostileDirectoryRunNoInjectedCommand) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs symbolic links, /usr/bin/touch and /bin/sh";
+#else
   namespace fs = std::filesystem;
   test::ScopedTempDir top("kolvane chain");
   // Only touch is on PATH: an injected command would run, the TeX tools cannot.
@@ -123,6 +126,7 @@ TEST(RunConversionTest, GeneratedScriptsInAHostileDirectoryRunNoInjectedCommand)
     for (const auto& entry : fs::recursive_directory_iterator(top.path()))
       EXPECT_NE("pwned", entry.path().filename()) << entry.path();
   }
+#endif
 }
 
 TEST(RunScriptExistsTest, OnlyTheScriptTheScriptLineNames) {

@@ -2,15 +2,33 @@
 
 #include <cstdlib>
 #include <fstream>
+#ifdef _WIN32
+#include <random>
+#endif
 #include <sstream>
 #include <stdexcept>
 
 namespace kolvane::test {
 
 ScopedTempDir::ScopedTempDir(const std::string& infix) {
+#ifdef _WIN32
+  // No mkdtemp: a random suffix, tried until create_directory makes a new directory.
+  std::random_device random;
+  const auto base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto candidate = base / (infix + "." + std::to_string(random() % 1000000u));
+    std::error_code ec;
+    if (std::filesystem::create_directory(candidate, ec)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary directory");
+#else
   std::string pattern = (std::filesystem::temp_directory_path() / (infix + ".XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
+#endif
 }
 
 ScopedTempDir::~ScopedTempDir() {

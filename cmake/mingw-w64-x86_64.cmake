@@ -1,0 +1,31 @@
+# Cross build for 64-bit Windows with Debian's mingw-w64 (package g++-mingw-w64-x86-64-posix):
+#   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DKOLVANE_BUILD_GUI=OFF
+# The programs are linked statically, so kolvane.exe needs no MinGW DLL beside it, and ctest
+# runs the test programs under Wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(KOLVANE_MINGW_TRIPLE x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${KOLVANE_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${KOLVANE_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${KOLVANE_MINGW_TRIPLE}-windres)
+
+# Only the MinGW tree is searched for headers and libraries, never the host's /usr/include.
+set(CMAKE_FIND_ROOT_PATH /usr/${KOLVANE_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+# Debian's wine package installs the 64-bit loader outside PATH.
+find_program(KOLVANE_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+if(KOLVANE_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${KOLVANE_WINE})
+endif()
+
+# Header-only dependencies taken from the host's packages (CLI11, xxHash) and GoogleTest's
+# sources; cmake/CrossDependencies.cmake makes targets of them without the rest of /usr/include.
+set(KOLVANE_HOST_INCLUDE_DIR /usr/include CACHE PATH "Where the host keeps CLI/ and xxhash.h")
+set(KOLVANE_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest's sources")
