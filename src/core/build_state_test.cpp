@@ -12,6 +12,9 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(BuildStateTest, RoundTripKeepsBlanksInPaths) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX absolute paths; Windows normalises them with backslashes";
+#else
   BuildState state;
   state.fingerprint = "abc";
   state.complete = true;
@@ -34,6 +37,7 @@ TEST(BuildStateTest, RoundTripKeepsBlanksInPaths) {
 
   EXPECT_FALSE(ParseState("something else\n", "/a b", back));
   EXPECT_FALSE(ParseState("kolvane build state 2\ninput 1 2\n", "/a b", back));
+#endif
 }
 
 TEST(BuildStateTest, TouchedButUnchangedIsTheSame) {

@@ -20,7 +20,7 @@ TEST(LoaderTest, LoadsLinesAndMasterDir) {
   std::string masterDir = "old", error;
   ASSERT_TRUE(LoadMasterFile(file, master, masterDir, error));
   EXPECT_EQ((std::vector<std::string>{"a", "b"}), master.Lines());
-  EXPECT_EQ(dir.str(), masterDir);
+  EXPECT_EQ(dir.path().generic_string(), masterDir);
 
   test::WriteFile(file, "");
   ASSERT_TRUE(LoadMasterFile(file, master, masterDir, error));
@@ -28,6 +28,9 @@ TEST(LoaderTest, LoadsLinesAndMasterDir) {
 }
 
 TEST(LoaderTest, PathIsReadAsItStands) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a backslash is a separator in Windows file names";
+#else
   // A backslash is part of a POSIX file name when reading; only the directory derived from the
   // path treats it as a separator.
   test::ScopedTempDir dir;
@@ -38,6 +41,7 @@ TEST(LoaderTest, PathIsReadAsItStands) {
   std::string masterDir, error;
   ASSERT_TRUE(LoadMasterFile(file, master, masterDir, error)) << error;
   EXPECT_EQ(dir.str() + "/a/b", masterDir);
+#endif
 }
 
 TEST(LoaderTest, UnreadableFileKeepsMasterDirAndEmptiesTheBuffer) {

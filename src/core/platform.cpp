@@ -36,8 +36,13 @@ std::string ErrnoText(int error) { return std::strerror(error); }
 /// Renames `from` over `to`, replacing a file there; errno tells why when it fails.
 bool RenameOver(const std::string& from, const std::string& to) {
 #ifdef _WIN32
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0 ||
-         (errno = EACCES, false);
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+  // Windows refuses a directory in the way with "access denied"; say what is there instead.
+  const DWORD attributes = GetFileAttributesA(to.c_str());
+  errno = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+              ? EISDIR
+              : EACCES;
+  return false;
 #else
   return std::rename(from.c_str(), to.c_str()) == 0;
 #endif

@@ -14,7 +14,11 @@ namespace kolvane {
 namespace {
 
 TEST(PlatformTest, HostPathTurnsBackslashesIntoSlashes) {
+#ifdef _WIN32
+  EXPECT_EQ("C:\\u\\doc\\gen", HostPath("C:\\u\\doc\\gen"));  // both separators work there
+#else
   EXPECT_EQ("/home/u/doc/gen", HostPath("/home/u/doc\\gen"));
+#endif
   EXPECT_EQ("a/b", HostPath("a/b"));
 }
 
@@ -33,11 +37,13 @@ TEST(PlatformTest, WriteReplacesAndMakesScriptsRunnable) {
   ASSERT_TRUE(WriteWholeFile(file, "first, longer", false, error));
   ASSERT_TRUE(WriteWholeFile(file, "second", true, error));
   EXPECT_EQ("second", test::ReadFile(file));
+#ifndef _WIN32  // Windows has no modes
   struct stat info {};
   ASSERT_EQ(0, stat(file.c_str(), &info));
   const mode_t mask = umask(0);
   umask(mask);
   EXPECT_EQ(0777 & ~mask, info.st_mode & 0777);
+#endif
 }
 
 TEST(PlatformTest, MessagesAndHooksAreReplaceable) {

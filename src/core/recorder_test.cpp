@@ -6,6 +6,9 @@ namespace kolvane {
 namespace {
 
 TEST(RecorderTest, InputsAbsoluteOnceEach) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX absolute paths; Windows normalises them with backslashes";
+#else
   const auto inputs = RecordedInputs(
       "PWD /home/me/thesis\n"
       "INPUT /usr/share/texlive/texmf-dist/tex/latex/base/report.cls\n"
@@ -17,6 +20,7 @@ TEST(RecorderTest, InputsAbsoluteOnceEach) {
                                       "/home/me/thesis/chapters/intro.tex",
                                       "/home/me/thesis/figures/plot with blank.eps"}),
             inputs);
+#endif
 }
 
 }  // namespace

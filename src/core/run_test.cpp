@@ -70,6 +70,9 @@ TEST(RunCommandsTest, PathsReachTheShellAsArguments) {
 }
 
 TEST(RunConversionTest, HostileMasterDirectoryRunsOnlyTheScript) {
+#ifdef _WIN32
+  GTEST_SKIP() << "runs the script under /bin/sh; the names hold characters Windows forbids";
+#else
   namespace fs = std::filesystem;
   test::ScopedTempDir top("kolvane run");
   for (const std::string name :
@@ -93,6 +96,7 @@ TEST(RunConversionTest, HostileMasterDirectoryRunsOnlyTheScript) {
       EXPECT_FALSE(fs::exists(master / "gen" / victim)) << victim;
     }
   }
+#endif
 }
 
 TEST(RunConversionTest, GeneratedScriptsInAHostileDirectoryRunNoInjectedCommand) {

@@ -157,6 +157,9 @@ TEST(BuildScriptsTest, UnixQuotesShellCharactersOfNamesAndDirectories) {
 }
 
 TEST(BuildScriptsTest, HostileFigureNamesRunNothingUnderSh) {
+#ifdef _WIN32
+  GTEST_SKIP() << "runs the scripts under /bin/sh; the names hold characters Windows forbids";
+#else
   namespace fs = std::filesystem;
   // The directory holds the same characters as the names: a blank, non-ASCII bytes, $, a
   // backtick, a double and a single quote, % and ;.
@@ -195,6 +198,7 @@ TEST(BuildScriptsTest, HostileFigureNamesRunNothingUnderSh) {
   // The cleanpdf script reached each PDF by its literal name.
   for (const std::string& name : names)
     EXPECT_FALSE(fs::exists(dir.path() / (name + ".pdf"))) << name;
+#endif
 }
 
 }  // namespace

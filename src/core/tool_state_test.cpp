@@ -66,6 +66,9 @@ TEST(ToolStateTest, StartDirIsTheCurrentDirectoryUnlessItIsGone) {
   ASSERT_TRUE(ReadStartDir(dir));
   EXPECT_EQ(std::filesystem::current_path().string(), dir);
 
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows does not remove the current directory of a process";
+#else
   const auto home = std::filesystem::current_path();
   {
     test::ScopedTempDir gone;
@@ -75,6 +78,7 @@ TEST(ToolStateTest, StartDirIsTheCurrentDirectoryUnlessItIsGone) {
     EXPECT_EQ("", dir);
   }
   std::filesystem::current_path(home);
+#endif
 }
 
 }  // namespace

@@ -36,7 +36,18 @@ const std::vector<GenerateRun>& Runs() {
       {2, "kolvane $HOME `x` \"q\"", "/opt/$(x)", "fig ures"},
       {2, "kolvane diff", "/s", "$(touch pwned)"},
   };
+#ifdef _WIN32
+  // A directory name cannot hold a double quote there.
+  static const std::vector<GenerateRun> kAllowed = [] {
+    std::vector<GenerateRun> runs;
+    for (const GenerateRun& run : kRuns)
+      if (run.infix.find('"') == std::string::npos) runs.push_back(run);
+    return runs;
+  }();
+  return kAllowed;
+#else
   return kRuns;
+#endif
 }
 
 std::string RunLabel(const GenerateRun& run) {
@@ -80,6 +91,9 @@ TEST(DifferentialGenerate, WindowsRefusesDoubleQuotesInEveryQuotedText) {
   } cases[] = {{"kolvane \"dir\"", "figures"}, {"kolvane diff", "x\" & calc & \""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.infix + " / " + c.outputName);
+#ifdef _WIN32
+    if (c.infix.find('"') != std::string::npos) continue;  // no such directory there
+#endif
     test::ScopedTempDir dir(c.infix);
     ToolState state = InitialToolState();
     state.MasterDir = dir.str();
