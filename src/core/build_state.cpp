@@ -11,6 +11,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kHeader = "kolvane build state 2";
+constexpr std::int64_t kUntrustedTimeNs = 2'000'000'000;
 
 bool QuickStamp(const std::string& path, std::uintmax_t& size, std::int64_t& mtimeNs) {
   std::error_code ec;
@@ -37,7 +38,15 @@ void WriteStamp(std::ostream& out, const char* kind, const FileStamp& stamp,
 
 bool StampFile(const std::string& path, FileStamp& stamp) {
   stamp.path = path;
-  return QuickStamp(path, stamp.size, stamp.mtimeNs) && HashFile(path, stamp.hash);
+  if (!QuickStamp(path, stamp.size, stamp.mtimeNs) || !HashFile(path, stamp.hash)) return false;
+  // A file changed within the file system's time resolution of its stamp (two seconds on FAT,
+  // one on some network file systems) could change again without its time moving: its time is
+  // not trusted, and the next check compares the hash.
+  const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       fs::file_time_type::clock::now().time_since_epoch())
+                       .count();
+  if (now - stamp.mtimeNs < kUntrustedTimeNs) stamp.mtimeNs = 0;
+  return true;
 }
 
 bool StillTheSame(const FileStamp& stamp) {

@@ -15,7 +15,8 @@ struct FileStamp {
   std::string hash;
 };
 
-/// Takes the stamp of the file at `path`; false when it cannot be read.
+/// Takes the stamp of the file at `path`; false when it cannot be read. A file changed in the last
+/// two seconds is stamped with time 0, so that only its hash can say it is unchanged.
 bool StampFile(const std::string& path, FileStamp& stamp);
 
 /// True when the file at stamp.path still has the content the stamp recorded.
