@@ -25,9 +25,11 @@ struct Fixture {
 
   explicit Fixture(const TargetVocabulary& vocabulary = kWindowsVocabulary) {
     ApplyVocabulary(state, vocabulary);
-    state.MasterDir = dir.str();
+    state.MasterDir = Dir();
     state.StartDir = "/tool";
   }
+  /// The directory as a loaded master file's directory is written: with "/" separators.
+  std::string Dir() const { return dir.path().generic_string(); }
   GenerateResult Run(const std::string& output = "figures") {
     return Generate(state, memos, output, [this](const std::string& s) { statuses.push_back(s); });
   }
@@ -60,7 +62,7 @@ TEST(GenerateTest, FigureDocumentStatusesAndGauge) {
       "\\begin{document}",
       "\\onecolumn",
       "\\psfrag{x}{$x$}",
-      "\\includegraphics{" + f.dir.str() + "/fig1}",
+      "\\includegraphics{" + f.Dir() + "/fig1}",
       "\\newpage",
       "\\end{document}",
   };
@@ -78,7 +80,7 @@ TEST(GenerateTest, FigureDocumentStatusesAndGauge) {
   EXPECT_EQ(f.memos.MemoScr.Text("\r\n"), test::ReadFile(f.Gen("runme.bat")));
   EXPECT_EQ(f.memos.MemoDelete.Text("\r\n"), test::ReadFile(f.Gen("clean.bat")));
   EXPECT_EQ(f.memos.MemoPdfClean.Text("\r\n"), test::ReadFile(f.Gen("cleanpdf.bat")));
-  std::string windowsDir = f.dir.str();
+  std::string windowsDir = f.Dir();
   for (char& c : windowsDir)
     if (c == '/') c = '\\';
   EXPECT_EQ("copy \"\\tool\\utils\\bbox.exe\" \"" + windowsDir + "\\gen\\\"",
@@ -163,7 +165,7 @@ TEST(GenerateTest, WorkingDirectoryMustBeADirectoryOfItsOwn){{Fixture f;
 f.memos.MemMasterFile = Master(kExample);
 test::WriteFile(f.dir.path() / "gen", "a file");
 const GenerateResult result = f.Run();
-EXPECT_EQ("Cannot use \"" + f.dir.str() + "\\gen\": it is not a directory", result.error);
+EXPECT_EQ("Cannot use \"" + f.Dir() + "\\gen\": it is not a directory", result.error);
 EXPECT_EQ("a file", test::ReadFile(f.dir.path() / "gen"));
 }  // namespace
 #ifndef _WIN32
@@ -175,7 +177,7 @@ EXPECT_EQ("a file", test::ReadFile(f.dir.path() / "gen"));
   fs::create_directory(elsewhere);
   fs::create_directory_symlink(elsewhere, f.dir.path() / "gen");
   const GenerateResult result = f.Run();
-  EXPECT_EQ("Cannot use \"" + f.dir.str() + "\\gen\": it is a symbolic link, not a directory",
+  EXPECT_EQ("Cannot use \"" + f.Dir() + "\\gen\": it is a symbolic link, not a directory",
             result.error);
   EXPECT_TRUE(fs::is_empty(elsewhere));
 }
@@ -199,7 +201,7 @@ TEST(GenerateTest, SaveFailureStopsAtThatFile) {
   fs::create_directories(f.Gen("runme.bat"));  // a directory where the script belongs
   const GenerateResult result = f.Run();
   EXPECT_FALSE(result.saved);
-  EXPECT_EQ("Cannot create file \"" + f.dir.str() + "\\gen\\runme.bat\": Is a directory",
+  EXPECT_EQ("Cannot create file \"" + f.Dir() + "\\gen\\runme.bat\": Is a directory",
             result.error);
   EXPECT_EQ("Saving data...", f.statuses.back());
   EXPECT_TRUE(fs::exists(f.Gen("figures.tex")));
@@ -209,12 +211,12 @@ TEST(GenerateTest, SaveFailureStopsAtThatFile) {
 
 TEST(GenerateTest, AWorkingDirectoryThatCannotBeMadeIsReportedWithItsReason) {
   Fixture f;
-  f.state.MasterDir = f.dir.str() + "/absent";
+  f.state.MasterDir = f.Dir() + "/absent";
   f.memos.MemMasterFile = Master(kExample);
   GenerateResult result = f.Run();
   EXPECT_FALSE(result.saved);
   EXPECT_EQ(
-      "Cannot create directory \"" + f.dir.str() + "/absent\\gen\": No such file or directory",
+      "Cannot create directory \"" + f.Dir() + "/absent\\gen\": No such file or directory",
       result.error);
 }
 
@@ -273,7 +275,7 @@ TEST(GenerateTest, MasterDirectoryWithoutWritePermission) {
   fs::permissions(f.dir.path(), fs::perms::owner_write, fs::perm_options::remove);
   const GenerateResult result = f.Run();
   fs::permissions(f.dir.path(), fs::perms::owner_write, fs::perm_options::add);
-  EXPECT_EQ("Cannot create directory \"" + f.dir.str() + "\\gen\": Permission denied",
+  EXPECT_EQ("Cannot create directory \"" + f.Dir() + "\\gen\": Permission denied",
             result.error);
 #endif
 }
