@@ -137,13 +137,17 @@ TEST(CliTest, Errors) {
   const std::string missing = dir.str() + "/missing.tex";
   Outcome o = Cli({missing});
   EXPECT_EQ(1, o.status);
-  EXPECT_EQ("kolvane: Cannot open file \"" + missing + "\": No such file or directory\n", o.err);
+  // The file is opened by its absolute, normalised path, in the host's own form.
+  EXPECT_EQ("kolvane: Cannot open file \"" + fs::path(missing).lexically_normal().string() +
+                "\": No such file or directory\n",
+            o.err);
 
   test::WriteFile(dir.path() / "paper.tex", kPaper);
   fs::create_directories(dir.path() / "gen" / "figures.tex");
-  o = Cli({"--quiet", dir.str() + "/paper.tex"});
+  o = Cli({"--quiet", "--target", "unix", dir.str() + "/paper.tex"});
   EXPECT_EQ(1, o.status);
-  EXPECT_EQ("kolvane: Cannot create file \"" + dir.str() + "/gen/figures.tex\": Is a directory\n",
+  EXPECT_EQ("kolvane: Cannot create file \"" + dir.path().generic_string() +
+                "/gen/figures.tex\": Is a directory\n",
             o.err);
 
   o = Cli({"--target", "amiga", "x.tex"});
