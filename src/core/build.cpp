@@ -120,10 +120,8 @@ fs::path SourceFile(const Layout& layout, const std::string& resolved,
   return local;
 }
 
-bool IsOurs(const fs::path& pdf) {
-  std::string bytes, error;
-  return ReadWholeFile(pdf.string(), bytes, error) && bytes.find(kOwnMark) != std::string::npos;
-}
+/// kolvane's own PDFs carry a key in their page dictionary.
+bool IsOurs(const std::string& pdf) { return pdf.find(kOwnMark) != std::string::npos; }
 
 /// Pages [first, last) of the PostScript file for each Ghostscript run.
 using Chunking = std::vector<std::pair<size_t, size_t>>;
@@ -373,17 +371,18 @@ void Builder::Deliver(Figure& figure, const std::string& pdf) {
   std::error_code ec;
   std::string error;
   const bool exists = fs::exists(fs::symlink_status(figure.target, ec));
-  if (exists && !options_.force && !IsOurs(figure.target)) {
+  // The PDF there is read once: to see whose it is and whether it already holds these bytes.
+  std::string current;
+  const bool read = exists && ReadWholeFile(figure.target.string(), current, error);
+  if (exists && !options_.force && !(read && IsOurs(current))) {
     Say("kolvane: kept " + Relative(figure.target, layout_.dir) +
         ": not written by kolvane (use --force to replace it)");
     figure.failure = kKept;
     return;
   }
-  std::string current;
-  const bool same =
-      exists && ReadWholeFile(figure.target.string(), current, error) && current == pdf;
+  const bool same = read && current == pdf;
   if (!same) {
-    if (!WriteFileAtomically(figure.target.string(), pdf, error)) {
+    if (!WriteWholeFile(figure.target.string(), pdf, false, error)) {
       figure.failure = error;
       return;
     }

@@ -4,14 +4,10 @@
 
 namespace kolvane {
 
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error) {
-  return WriteWholeFile(path, bytes, false, error);
-}
-
 bool WriteFileIfChanged(const std::string& path, const std::string& bytes, std::string& error) {
   std::string current, ignored;
   if (ReadWholeFile(path, current, ignored) && current == bytes) return true;
-  return WriteFileAtomically(path, bytes, error);
+  return WriteWholeFile(path, bytes, false, error);
 }
 
 }  // namespace kolvane

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform.h"
 #include "test_support.h"
 
 namespace kolvane {
@@ -21,7 +22,7 @@ TEST(BuildFilesTest, ReplacesALinkInsteadOfFollowingIt) {
   test::WriteFile(victim, "keep me");
   fs::create_symlink(victim, target);
   std::string error;
-  ASSERT_TRUE(WriteFileAtomically(target.string(), "%PDF new", error)) << error;
+  ASSERT_TRUE(WriteWholeFile(target.string(), "%PDF new", false, error)) << error;
   EXPECT_EQ("keep me", test::ReadFile(victim));
   EXPECT_FALSE(fs::is_symlink(target));
   EXPECT_EQ("%PDF new", test::ReadFile(target));
@@ -47,7 +48,7 @@ TEST(BuildFilesTest, FailureNamesTheFileAndLeavesNothing) {
   test::ScopedTempDir dir;
   std::string error;
   const std::string path = (dir.path() / "missing dir" / "fig.pdf").string();
-  EXPECT_FALSE(WriteFileAtomically(path, "x", error));
+  EXPECT_FALSE(WriteWholeFile(path, "x", false, error));
   EXPECT_EQ("Cannot create file \"" + path + "\": No such file or directory", error);
 }
 
