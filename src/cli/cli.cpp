@@ -15,6 +15,7 @@
 #include "platform.h"
 #include "run.h"
 #include "tool_state.h"
+#include "utf8_path.h"
 
 namespace kolvane {
 namespace {
@@ -61,14 +62,14 @@ int Execute(const Options& options, std::ostream& err) {
     return 2;
   }
   std::error_code ec;
-  const fs::path absolute = fs::absolute(fs::path(options.master), ec).lexically_normal();
+  const fs::path absolute = fs::absolute(FsPath(options.master), ec).lexically_normal();
   if (ec) {
     err << "kolvane: cannot locate \"" << options.master << "\": " << ec.message() << '\n';
     return 1;
   }
   Memos memos;
   std::string error;
-  if (!LoadMasterFile(absolute.string(), memos.MemMasterFile, state.MasterDir, error)) {
+  if (!LoadMasterFile(PathText(absolute), memos.MemMasterFile, state.MasterDir, error)) {
     err << "kolvane: " << error << '\n';
     return 1;
   }

@@ -44,13 +44,13 @@ int RunExe(const fs::path& cwd, const std::string& args, const fs::path& errFile
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-#endif
 
 std::string Crlf(const std::vector<std::string>& lines, const char* end = "\r\n") {
   std::string text;
   for (const auto& line : lines) text += line + end;
   return text;
 }
+#endif
 
 TEST(CliTest, ExecutableWritesTheFourFilesForEachTarget) {
 #ifdef _WIN32

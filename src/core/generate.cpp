@@ -2,11 +2,13 @@
 
 #include <filesystem>
 
+#include "batch_code_page.h"
 #include "graphics.h"
 #include "header.h"
 #include "paths.h"
 #include "platform.h"
 #include "scripts.h"
+#include "utf8_path.h"
 
 namespace kolvane {
 namespace {
@@ -60,7 +62,7 @@ bool UsableGenDir(const std::string& genDir, const std::string& mkdirReason, std
     return false;
   }
   std::error_code ec;
-  const fs::file_status status = fs::symlink_status(host, ec);
+  const fs::file_status status = fs::symlink_status(FsPath(host), ec);
   if (fs::is_symlink(status)) {
     error = "Cannot use \"" + genDir + "\": it is a symbolic link, not a directory";
     return false;
@@ -150,9 +152,9 @@ GenerateResult Generate(ToolState& state, Memos& memos, const std::string& outpu
   for (const Output& output : outputs) {
     // A POSIX shell would take a CR as part of each command's last word.
     const char* lineEnd = (output.isScript && unix) ? "\n" : "\r\n";
-    if (!WriteWholeFile(output.path, output.lines.Text(lineEnd), output.isScript && unix,
-                        result.error))
-      return result;
+    std::string bytes = output.lines.Text(lineEnd);
+    if (output.isScript && !unix) bytes = BatchScriptBytes(bytes, lineEnd);
+    if (!WriteWholeFile(output.path, bytes, output.isScript && unix, result.error)) return result;
   }
   status("Done.");
   if (setStatus) setStatus(" ");

@@ -6,13 +6,15 @@
 #include "paths.h"
 #include "platform.h"
 #include "search.h"
+#include "utf8_path.h"
 
 namespace kolvane {
 
 bool CheckMasterFile(const std::string& fileName, std::string& error) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  const fs::file_status status = fs::status(fileName, ec);
+  const fs::path path = FsPath(fileName);
+  const fs::file_status status = fs::status(path, ec);
   // Only a missing or unreadable file goes on to be opened, for the system's own reason.
   if (ec || !fs::exists(status)) return true;
   const char* why = nullptr;
@@ -20,7 +22,7 @@ bool CheckMasterFile(const std::string& fileName, std::string& error) {
     why = "it is a directory";
   else if (!fs::is_regular_file(status))
     why = "it is not a regular file";  // a FIFO would block, a device never end
-  else if (fs::file_size(fileName, ec) > static_cast<std::uintmax_t>(kMaxMasterBytes))
+  else if (fs::file_size(path, ec) > static_cast<std::uintmax_t>(kMaxMasterBytes))
     why = "it is larger than 2 GiB, more than positions in the text can count";
   if (why == nullptr) return true;
   error = "Cannot read file \"" + fileName + "\": " + why;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+#include "utf8_path.h"
+
 #ifdef _WIN32
 #include <direct.h>
 #include <io.h>
@@ -36,15 +38,25 @@ std::string ErrnoText(int error) { return std::strerror(error); }
 /// Renames `from` over `to`, replacing a file there; errno tells why when it fails.
 bool RenameOver(const std::string& from, const std::string& to) {
 #ifdef _WIN32
-  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+  const std::wstring target = WideText(to);
+  if (MoveFileExW(WideText(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0)
+    return true;
   // Windows refuses a directory in the way with "access denied"; say what is there instead.
-  const DWORD attributes = GetFileAttributesA(to.c_str());
+  const DWORD attributes = GetFileAttributesW(target.c_str());
   errno = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
               ? EISDIR
               : EACCES;
   return false;
 #else
   return std::rename(from.c_str(), to.c_str()) == 0;
+#endif
+}
+
+void RemoveFile(const std::string& path) {
+#ifdef _WIN32
+  _wremove(WideText(path).c_str());
+#else
+  std::remove(path.c_str());
 #endif
 }
 
@@ -83,7 +95,7 @@ bool CreateDirectory(const std::string& path) {
 
 bool CreateDirectory(const std::string& path, std::string& reason) {
 #ifdef _WIN32
-  const bool made = _mkdir(HostPath(path).c_str()) == 0;
+  const bool made = _wmkdir(WideText(path).c_str()) == 0;
 #else
   const bool made = mkdir(HostPath(path).c_str(), 0777) == 0;
 #endif
@@ -91,9 +103,17 @@ bool CreateDirectory(const std::string& path, std::string& reason) {
   return made;
 }
 
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+#ifdef _WIN32
+  return _wfopen(WideText(path).c_str(), WideText(mode).c_str());
+#else
+  return std::fopen(path.c_str(), mode);
+#endif
+}
+
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
   bytes.clear();
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = OpenFile(path, "rb");
   if (file == nullptr) {
     error = "Cannot open file \"" + path + "\": " + ErrnoText(errno);
     return false;
@@ -150,7 +170,7 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, bool exec
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
     temp = dir + "." + name + ".new" + std::to_string(attempt);
-    fd = _open(temp.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, 0666);
+    fd = _wopen(WideText(temp).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
 #else
@@ -181,7 +201,7 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, bool exec
     error = "Cannot create file \"" + path + "\": " + ErrnoText(errno);
     ok = false;
   }
-  if (!ok) std::remove(temp.c_str());
+  if (!ok) RemoveFile(temp);
   return ok;
 }
 

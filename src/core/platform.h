@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -43,6 +44,9 @@ bool CreateDirectory(const std::string& path);
 /// As above; `reason` is the system's reason when it failed for another cause than the path
 /// existing already, and empty otherwise.
 bool CreateDirectory(const std::string& path, std::string& reason);
+
+/// Opens the file named by the UTF-8 text `path` as std::fopen would.
+std::FILE* OpenFile(const std::string& path, const char* mode);
 
 /// Reads the whole file, its path taken as it stands; on failure gives a one-line error naming
 /// the file.

@@ -30,4 +30,11 @@ inline ProcessResult RunProcess(const ProcessSpec& command) {
   return RunProcesses({command}).front();
 }
 
+#ifdef _WIN32
+/// Runs `line` with the command interpreter (COMSPEC, or else cmd.exe) as `/s /c "line"`, so
+/// that the interpreter takes the line exactly as it stands, in `directory` (empty: the
+/// program's own current directory) and with the program's standard handles; waits for it.
+ProcessResult RunInterpreterLine(const std::string& line, const std::string& directory);
+#endif
+
 }  // namespace kolvane

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 #include <utility>
@@ -9,6 +10,8 @@
 #include "generate.h"
 #include "paths.h"
 #include "platform.h"
+#include "process.h"
+#include "utf8_path.h"
 
 #ifndef _WIN32
 #include <spawn.h>
@@ -18,18 +21,34 @@ extern char** environ;
 
 namespace kolvane {
 
+namespace {
+
+/// `c` as cmd takes it literally outside quotes.
+std::string CmdLiteral(char c) {
+  const std::string special = "&|<>()^@\"";
+  return special.find(c) == std::string::npos ? std::string(1, c) : std::string("^") + c;
+}
+
+}  // namespace
+
 std::vector<RunCommand> RunCommands(const ToolState& state) {
   std::string workDir = GenDirOf(state);
   ReplaceSeparators(workDir, state.PathSep);
+  const char driveChar = workDir.empty() ? '\0' : workDir[0];
   const std::string drive = workDir.substr(0, 1) + ":";
   const std::string script = workDir + state.PathSep + "runme";
   const std::string hostDir = HostPath(workDir);
   return {
-      {state.DriveCmd + " " + drive, {"/bin/sh", "-c", state.DriveCmd + " \"$1\"", "sh", drive}},
+      {state.DriveCmd + " " + drive,
+       {"/bin/sh", "-c", state.DriveCmd + " \"$1\"", "sh", drive},
+       state.DriveCmd + " " + CmdLiteral(driveChar) + ":",
+       ""},
       {state.ChDirCmd + " \"" + workDir + "\"",
-       {"/bin/sh", "-c", state.ChDirCmd + " \"$1\"", "sh", hostDir}},
+       {"/bin/sh", "-c", state.ChDirCmd + " \"$1\"", "sh", hostDir},
+       state.ChDirCmd + " \".\"",
+       hostDir},
       // A script without a "#!" line is run by the shell, as a shell itself does for it.
-      {"\"" + script + "\"", {"/bin/sh", HostPath(script)}},
+      {"\"" + script + "\"", {"/bin/sh", HostPath(script)}, "\".\\runme\"", hostDir},
   };
 }
 
@@ -37,7 +56,10 @@ namespace {
 
 void RunAndWait(const RunCommand& command) {
 #ifdef _WIN32
-  std::system(command.line.c_str());
+  const ProcessResult result = RunInterpreterLine(command.interpreterLine, command.directory);
+  // Where the directory is missing, the interpreter cannot start in it; say so as it would.
+  if (!result.started)
+    std::fprintf(stderr, "%s: %s\n", command.directory.c_str(), result.error.c_str());
 #else
   std::vector<char*> argv;
   for (const auto& arg : command.argv) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -67,7 +89,7 @@ bool RunScriptExists(const ToolState& state) {
 #endif
   for (const char* suffix : suffixes) {
     std::error_code ec;
-    if (std::filesystem::is_regular_file(script + suffix, ec)) return true;
+    if (std::filesystem::is_regular_file(FsPath(script + suffix), ec)) return true;
   }
   return false;
 }
@@ -79,7 +101,7 @@ std::vector<std::string> MissingPdfs(const std::string& masterDir,
   for (const std::string& name : names) {
     const std::string pdf = HostPath(masterDir + "/" + name + ".pdf");
     std::error_code ec;
-    const auto written = std::filesystem::last_write_time(pdf, ec);
+    const auto written = std::filesystem::last_write_time(FsPath(pdf), ec);
     if (ec || written < start) missing.push_back(pdf);
   }
   return missing;

@@ -12,9 +12,17 @@ namespace kolvane {
 /// One command line of "Run!": `line` as the command interpreter is given it, and, for POSIX
 /// hosts, the same command as a program and its arguments, with every path handed over as an
 /// argument of its own so that no character of it is read as shell syntax.
+///
+/// On Windows hosts the line goes to cmd as `interpreterLine`, run in `directory` (empty: the
+/// tool's own current directory): cmd expands "%NAME%" and may strip quotes in any command line,
+/// so a path is never written into it but handed over as the directory the interpreter starts
+/// in. The drive line carries no path, only the drive character, escaped where cmd would read
+/// it as syntax.
 struct RunCommand {
   std::string line;
   std::vector<std::string> argv;
+  std::string interpreterLine;
+  std::string directory;
 };
 
 /// The drive line, the directory line and the script line of "Run!" for the current state.

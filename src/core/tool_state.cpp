@@ -2,7 +2,8 @@
 
 #ifdef _WIN32
 #include <direct.h>
-#define getcwd _getcwd
+
+#include "utf8_path.h"
 #else
 #include <unistd.h>
 #endif
@@ -31,12 +32,21 @@ ToolState InitialToolState() {
 }
 
 bool ReadStartDir(std::string& dir) {
+#ifdef _WIN32
+  wchar_t buffer[500];
+  if (_wgetcwd(buffer, 500) == nullptr) {
+    dir.clear();
+    return false;
+  }
+  dir = Utf8Text(buffer);
+#else
   char buffer[500];
   if (getcwd(buffer, sizeof buffer) == nullptr) {
     dir.clear();
     return false;
   }
   dir = buffer;
+#endif
   return true;
 }
 

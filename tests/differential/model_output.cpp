@@ -1,5 +1,7 @@
 #include "model_output.h"
 
+#include "batch_code_page.h"
+
 namespace kolvane::model {
 
 namespace {
@@ -245,14 +247,19 @@ GenerateOutcome Generate(ToolState& state, const Memo& master, const std::string
 
   // The figure document keeps CR LF for both targets; a POSIX shell needs LF-only scripts.
   const std::string scriptEnd = state.TargetSystem == kUnixTarget ? "\n" : "\r\n";
+  // cmd reads a batch script in the console's code page: its bytes are the encoding step's
+  // (tested on its own), applied to the text the model builds.
+  auto script = [&](const Memo& memo) {
+    std::string text = SavedText(memo, scriptEnd);
+    return state.TargetSystem == kUnixTarget ? text : BatchScriptBytes(text, "\r\n");
+  };
   const std::string base = genDir + state.PathSep;
   out.Files.emplace_back(base + state.OutputName + ".tex", SavedText(out.Final, "\r\n"));
-  out.Files.emplace_back(base + state.RunScriptName + state.ScriptExt,
-                         SavedText(out.Buffers.Scr, scriptEnd));
+  out.Files.emplace_back(base + state.RunScriptName + state.ScriptExt, script(out.Buffers.Scr));
   out.Files.emplace_back(base + state.CleanScriptName + state.ScriptExt,
-                         SavedText(out.Buffers.Delete, scriptEnd));
+                         script(out.Buffers.Delete));
   out.Files.emplace_back(base + state.CleanPdfScriptName + state.ScriptExt,
-                         SavedText(out.Buffers.PdfClean, scriptEnd));
+                         script(out.Buffers.PdfClean));
   out.Statuses.push_back("Done.");
   out.Statuses.push_back(" ");
   return out;

@@ -8,7 +8,8 @@
 //   or cmd quoting ("..." with %% for %, Windows/DOS), as the words it was built from, with one
 //   set of lines for each name the scripts keep;
 // - a name of plain characters is kept and stands verbatim in the scripts;
-// - the working directory holds the four files and nothing else, each the text of its buffer.
+// - the working directory holds the four files and nothing else, each the text of its buffer
+//   (a batch script in the bytes cmd reads it in).
 // A broken rule is printed and ends the run with __builtin_trap(), which libFuzzer reports as a
 // crash and saves the input for.
 
@@ -26,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "batch_code_page.h"
 #include "braced.h"
 #include "generate.h"
 #include "graphics.h"
@@ -497,8 +499,9 @@ void CheckFiles(const ToolState& state, const Memos& memos) {
   for (const auto& [name, memo] : files) {
     want.insert(name);
     const bool script = memo != &memos.MemoFinal;
-    if (ReadAll(gen / name) != memo->Text(script && unix ? "\n" : "\r\n"))
-      Fail("the saved " + name + " is not the text of its buffer");
+    std::string text = memo->Text(script && unix ? "\n" : "\r\n");
+    if (script && !unix) text = BatchScriptBytes(text, "\r\n");  // cmd's code page
+    if (ReadAll(gen / name) != text) Fail("the saved " + name + " is not the text of its buffer");
   }
   std::set<std::string> found;
   for (const fs::directory_entry& entry : fs::directory_iterator(gen))

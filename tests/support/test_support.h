@@ -7,6 +7,7 @@
 
 #include "line_buffer.h"
 #include "platform.h"
+#include "utf8_path.h"
 
 namespace kolvane::test {
 
@@ -20,7 +21,7 @@ class ScopedTempDir {
   ScopedTempDir& operator=(const ScopedTempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  std::string str() const { return path_.string(); }
+  std::string str() const { return PathText(path_); }
 
  private:
   std::filesystem::path path_;
