@@ -58,6 +58,15 @@ int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::
                     bool terminal) {
   (void)out;
   auto say = [&err](const std::string& line) { err << line << '\n'; };
+#ifdef _WIN32
+  // The build starts the TeX tools itself, which only the POSIX process layer can so far;
+  // nothing is written before saying so.
+  (void)options;
+  (void)terminal;
+  say("kolvane: kolvane build runs on Linux and other POSIX systems only, so far; on Windows, "
+      "use \"kolvane --run MASTER.tex\"");
+  return 1;
+#else
   if (options.clean || options.cleanPdf) {
     bool ok = true;
     if (options.cleanPdf) ok = CleanBuildPdfs(options.master, say) && ok;
@@ -91,6 +100,7 @@ int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::
         " figures made");
   }
   return result.ok ? 0 : 1;
+#endif
 }
 
 }  // namespace kolvane

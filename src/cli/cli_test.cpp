@@ -54,7 +54,8 @@ std::string Crlf(const std::vector<std::string>& lines, const char* end = "\r\n"
 
 TEST(CliTest, ExecutableWritesTheFourFilesForEachTarget) {
 #ifdef _WIN32
-  GTEST_SKIP() << "starts the program through a POSIX shell command line";
+  GTEST_SKIP() << "starts the program through a POSIX shell command line; the Windows form is "
+                  "WindowsRunTest.ProgramTakesNonAsciiArgumentsWhole";
 #else
   test::ScopedTempDir dir("kolvane cli");
   const fs::path doc = dir.path() / "my doc";
@@ -176,7 +177,8 @@ TEST(CliTest, MessagesReachStderr) {
 
 TEST(CliTest, RunNamesEveryPdfThatWasNotMade) {
 #ifdef _WIN32
-  GTEST_SKIP() << "runs the Unix target's scripts through /bin/sh";
+  GTEST_SKIP() << "runs the Unix target's scripts through /bin/sh; the Windows form is "
+                  "WindowsRunTest.CommandLineRunChecksThePdfs";
 #else
   test::ScopedTempDir dir("kolvane run");
   test::WriteFile(dir.path() / "p.tex",
@@ -223,9 +225,15 @@ TEST(CliTest, BuildIsASubcommandBesideTheOldForm) {
   const std::string missing = dir.str() + "/none.tex";
   o = Cli({"build", missing});
   EXPECT_EQ(1, o.status);
+#ifdef _WIN32
+  EXPECT_EQ("kolvane: kolvane build runs on Linux and other POSIX systems only, so far; on "
+            "Windows, use \"kolvane --run MASTER.tex\"\n",
+            o.err);
+#else
   EXPECT_EQ(
       "kolvane: cannot read \"" + missing + "\": no such file\nkolvane: 0 of 0 figures made\n",
       o.err);
+#endif
 }
 
 TEST(CliTest, OutputNameOutsideTheWorkingDirectoryIsRefused) {

@@ -69,9 +69,28 @@ TEST(RunCommandsTest, PathsReachTheShellAsArguments) {
   EXPECT_EQ((Lines{"/bin/sh", "/a$(x)b/gen/runme"}), commands[2].argv);
 }
 
+TEST(RunCommandsTest, WindowsInterpreterLinesHoldNoPath) {
+  ToolState state = InitialToolState();
+  state.MasterDir = "C:/a&b %PATH% (x)";
+  const auto commands = RunCommands(state);
+  const std::string dir = HostPath("C:\\a&b %PATH% (x)\\gen");
+  EXPECT_EQ(" C:", commands[0].interpreterLine);
+  EXPECT_EQ("", commands[0].directory);
+  EXPECT_EQ("cd \".\"", commands[1].interpreterLine);
+  EXPECT_EQ(dir, commands[1].directory);
+  EXPECT_EQ("\".\\runme\"", commands[2].interpreterLine);
+  EXPECT_EQ(dir, commands[2].directory);
+  // The drive line carries its one character unquoted: cmd's operators are escaped.
+  for (const auto& [masterDir, line] : {std::pair{"&doc", " ^&:"}, {"(doc", " ^(:"},
+                                        {"^doc", " ^^:"}, {"%doc", " %:"}}) {
+    state.MasterDir = masterDir;
+    EXPECT_EQ(line, RunCommands(state)[0].interpreterLine) << masterDir;
+  }
+}
+
 TEST(RunConversionTest, HostileMasterDirectoryRunsOnlyTheScript) {
 #ifdef _WIN32
-  GTEST_SKIP() << "runs the script under /bin/sh; the names hold characters Windows forbids";
+  GTEST_SKIP() << "runs the script under /bin/sh; the Windows form is WindowsRunTest";
 #else
   namespace fs = std::filesystem;
   test::ScopedTempDir top("kolvane run");
@@ -101,7 +120,8 @@ TEST(RunConversionTest, HostileMasterDirectoryRunsOnlyTheScript) {
 
 TEST(RunConversionTest, GeneratedScriptsInAHostileDirectoryRunNoInjectedCommand) {
 #ifdef _WIN32
-  GTEST_SKIP() << "needs symbolic links, /usr/bin/touch and /bin/sh";
+  GTEST_SKIP() << "needs symbolic links, /usr/bin/touch and /bin/sh; the Windows form is "
+                  "WindowsRunTest";
 #else
   namespace fs = std::filesystem;
   test::ScopedTempDir top("kolvane chain");

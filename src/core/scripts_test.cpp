@@ -158,7 +158,7 @@ TEST(BuildScriptsTest, UnixQuotesShellCharactersOfNamesAndDirectories) {
 
 TEST(BuildScriptsTest, HostileFigureNamesRunNothingUnderSh) {
 #ifdef _WIN32
-  GTEST_SKIP() << "runs the scripts under /bin/sh; the names hold characters Windows forbids";
+  GTEST_SKIP() << "runs the scripts under /bin/sh; the Windows form is WindowsRunTest";
 #else
   namespace fs = std::filesystem;
   // The directory holds the same characters as the names: a blank, non-ASCII bytes, $, a
