@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "test_support.h"
 
 #ifndef _WIN32
@@ -28,6 +31,27 @@ TEST(PlatformTest, CreateDirectoryMakesOneLevel) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "gen"));
   EXPECT_FALSE(CreateDirectory(dir.str() + "/gen"));  // exists already
   EXPECT_FALSE(CreateDirectory(dir.str() + "/a/b"));  // parent missing
+}
+
+TEST(PlatformTest, NamesOutsideAsciiReachTheFileSystemAsTheyAre) {
+  // "Jürgen Müller αβ" in UTF-8: on Windows the wide API must be used for it to survive.
+  const std::string name = "J\xc3\xbcrgen M\xc3\xbcller \xce\xb1\xce\xb2";
+  test::ScopedTempDir dir;
+  const std::string sub = dir.str() + "/" + name;
+  ASSERT_TRUE(CreateDirectory(sub));
+  std::string error, bytes;
+  ASSERT_TRUE(WriteWholeFile(sub + "/" + name + ".tex", "x", false, error)) << error;
+  ASSERT_TRUE(ReadWholeFile(sub + "/" + name + ".tex", bytes, error)) << error;
+  EXPECT_EQ("x", bytes);
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+    std::string relative = PathText(entry.path().lexically_relative(dir.path()));
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    found.push_back(relative);
+  }
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ((std::vector<std::string>{name, name + "/" + name + ".tex"}), found);
+  EXPECT_EQ(sub, PathText(FsPath(sub)));
 }
 
 TEST(PlatformTest, WriteReplacesAndMakesScriptsRunnable) {
