@@ -89,6 +89,26 @@ bool CheckWindowsTexts(const ToolState& state, const std::string& genDir,
 
 }  // namespace
 
+bool SaveOutputs(const ToolState& state, const Memos& memos, const std::string& genDir,
+                 std::string& error) {
+  const std::string inGen = genDir + state.PathSep;
+  const Output outputs[] = {
+      {memos.MemoFinal, inGen + state.OutputName + ".tex", false},
+      {memos.MemoScr, inGen + state.RunScriptName + state.ScriptExt, true},
+      {memos.MemoDelete, inGen + state.CleanScriptName + state.ScriptExt, true},
+      {memos.MemoPdfClean, inGen + state.CleanPdfScriptName + state.ScriptExt, true},
+  };
+  const bool unix = state.TargetSystem == 2;
+  for (const Output& output : outputs) {
+    // A POSIX shell would take a CR as part of each command's last word.
+    const char* lineEnd = (output.isScript && unix) ? "\n" : "\r\n";
+    // One buffer per file, the size of the file, written at once.
+    if (!WriteWholeFile(output.path, output.lines.Text(lineEnd), output.isScript && unix, error))
+      return false;
+  }
+  return true;
+}
+
 GenerateResult Generate(ToolState& state, Memos& memos, const std::string& outputName,
                         const StatusSink& setStatus) {
   auto status = [&](const char* text) {
@@ -123,10 +143,10 @@ GenerateResult Generate(ToolState& state, Memos& memos, const std::string& outpu
   status("Done.");
   status("Generatig LaTeX script...");
   LineBuffer& final = memos.MemoFinal;
-  for (const auto& line : memos.MemoHeader.Lines()) final.Append(line);
+  final.AppendLines(memos.MemoHeader);
   final.Append("\\pagestyle{empty}");
   final.Append("\\begin{document}");
-  for (const auto& line : memos.MemoGraph.Lines()) final.Append(line);
+  final.AppendLines(memos.MemoGraph);
   final.Append("\\end{document}");
   status("Done.");
 
@@ -139,21 +159,7 @@ GenerateResult Generate(ToolState& state, Memos& memos, const std::string& outpu
   status("Done.");
   status("Saving data...");
   if (!UsableGenDir(genDir, genDirReason, result.error)) return result;
-  const std::string inGen = genDir + state.PathSep;
-  const Output outputs[] = {
-      {memos.MemoFinal, inGen + state.OutputName + ".tex", false},
-      {memos.MemoScr, inGen + state.RunScriptName + state.ScriptExt, true},
-      {memos.MemoDelete, inGen + state.CleanScriptName + state.ScriptExt, true},
-      {memos.MemoPdfClean, inGen + state.CleanPdfScriptName + state.ScriptExt, true},
-  };
-  const bool unix = state.TargetSystem == 2;
-  for (const Output& output : outputs) {
-    // A POSIX shell would take a CR as part of each command's last word.
-    const char* lineEnd = (output.isScript && unix) ? "\n" : "\r\n";
-    if (!WriteWholeFile(output.path, output.lines.Text(lineEnd), output.isScript && unix,
-                        result.error))
-      return result;
-  }
+  if (!SaveOutputs(state, memos, genDir, result.error)) return result;
   status("Done.");
   if (setStatus) setStatus(" ");
   result.saved = true;

@@ -4,20 +4,18 @@
 
 #include "braced.h"
 #include "memo_wrapper.h"
+#include "byte_search.h"
 #include "platform.h"
+#include "scan_gauge.h"
 #include "search.h"
 
 namespace kolvane {
 namespace {
 
 /// `line` from `from`, at most `count` characters, clipped to the line's end.
-std::string Piece(const std::string& line, int32_t from, int32_t count) {
+std::string_view Piece(std::string_view line, int32_t from, int32_t count) {
   const size_t start = std::min(static_cast<size_t>(std::max(from, 0)), line.size());
   return line.substr(start, static_cast<size_t>(std::max(count, 0)));
-}
-
-int32_t Percent(int32_t position, int32_t total) {
-  return static_cast<int32_t>(static_cast<double>(position) / static_cast<double>(total) * 100.0);
 }
 
 }  // namespace
@@ -27,20 +25,26 @@ std::string FigurePath(const std::string& masterDir, const std::string& name) {
   return masterDir + "/" + name;
 }
 
+// The block's lines are the master's own, shared, not copied; only its last line is new.
 void CopyFigureBlock(const LineBuffer& source, LineBuffer& target, int32_t startLine,
                      int32_t startColumn, int32_t endLine, int32_t endColumn,
                      const std::string& path) {
   if (startLine == endLine) {
-    target.Append(Piece(source.Get(startLine), startColumn, endColumn - startColumn + 1) + path +
-                  "}");
+    target.AppendJoined(
+        {Piece(source.Get(startLine), startColumn, endColumn - startColumn + 1), path, "}"});
     return;
   }
-  const std::string& first = source.Get(startLine);
-  target.Append(Piece(first, startColumn, static_cast<int32_t>(first.size()) - startColumn));
-  for (int32_t i = startLine + 1; i < endLine; ++i) target.Append(source.Get(i));
-  target.Append(Piece(source.Get(endLine), 0, endColumn + 1) + path + "}");
+  const int32_t firstLength = static_cast<int32_t>(source.Get(startLine).size());
+  target.AppendPart(source, startLine, static_cast<size_t>(std::max(startColumn, 0)),
+                    static_cast<size_t>(std::max(firstLength - startColumn, 0)));
+  for (int32_t i = startLine + 1; i < endLine; ++i) target.AppendPart(source, i);
+  target.AppendJoined({Piece(source.Get(endLine), 0, endColumn + 1), path, "}"});
 }
 
+// The scan reads a line at a time and stops only on a backslash or a percent sign: nothing
+// else can start a comment or a figure command. The character before a stop is the one before
+// it on its line, or, for a line's first stop, the one the scan kept: the last character of the
+// line before, or what a comment or a figure block left.
 void ExtractGraphics(const LineBuffer& master, LineBuffer& figures, int32_t startLine,
                      int32_t startColumn, std::vector<std::string>& names,
                      const std::string& masterDir) {
@@ -51,32 +55,54 @@ void ExtractGraphics(const LineBuffer& master, LineBuffer& figures, int32_t star
   MemoWrapper cursor(master);
   const int32_t total = cursor.GetTotalLength();
   if (!cursor.GoTo(startLine, startColumn)) return;
+  const int32_t count = master.Count();
   int32_t position = 0, line = 0, column = 0;
   cursor.GetPosition(position, line, column);
   char previous = '\0';
+  ScanGauge gauge(total);
 
   while (position < total) {
-    const char current = cursor.CurrentChar();
-    if (ProgressGauge != nullptr) ProgressGauge->SetProgress(Percent(position, total));
+    const int32_t lineStart = cursor.LineStart(line);
+    const std::string_view text = master.Get(line);
+    gauge.JumpTo(position);
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* const at = text.empty() ? end : FindEither(begin + column, end, '\\', '%');
+    if (at == end) {
+      // Nothing here: on to the next line, whose first stop follows this line's last.
+      if (!text.empty()) gauge.RunTo(lineStart + static_cast<int32_t>(text.size()) - 1);
+      previous = text.empty() ? '\0' : text.back();
+      if (++line >= count) return;
+      column = 0;
+      position = cursor.LineStart(line);
+      continue;
+    }
+    const int32_t k = static_cast<int32_t>(at - begin);
+    gauge.RunTo(lineStart + k);
+    const char current = *at;
+    const char before = k > column ? at[-1] : previous;
 
-    if (previous != '\\' && current == '%') {
-      cursor.GoTo(line + 1, 0);
-      cursor.GetPosition(position, line, column);
+    if (current == '%' && before != '\\') {  // the rest of the line is a comment
       previous = current;
+      if (++line >= count) return;
+      column = 0;
+      position = cursor.LineStart(line);
       continue;
     }
 
     if (current == '\\') {
       int32_t commandEndLine = 0, commandEndColumn = 0;
       bool isBlock = false;
-      const int32_t blockLine = line, blockColumn = column;
-      if (MatchAt(kPsfrag, cursor, commandEndLine, commandEndColumn)) {
+      if (MatchAtStop(kPsfrag, cursor, line, k, commandEndLine, commandEndColumn)) {
+        cursor.GoTo(line, k);
         int32_t foundLine = 0, foundColumn = 0;
         if (!FindText(kIncludeGraphics, cursor, '%', '\\', foundLine, foundColumn, commandEndLine,
                       commandEndColumn))
           return;
         isBlock = true;
-      } else if (MatchAt(kIncludeGraphics, cursor, commandEndLine, commandEndColumn)) {
+      } else if (MatchAtStop(kIncludeGraphics, cursor, line, k, commandEndLine,
+                             commandEndColumn)) {
+        cursor.GoTo(line, k);
         isBlock = true;
       }
 
@@ -91,16 +117,25 @@ void ExtractGraphics(const LineBuffer& master, LineBuffer& figures, int32_t star
         names.push_back(name);
         figures.Append("\\onecolumn");
         if (openLine >= 0)
-          CopyFigureBlock(master, figures, blockLine, blockColumn, openLine, openColumn,
+          CopyFigureBlock(master, figures, line, k, openLine, openColumn,
                           FigurePath(masterDir, name));
         figures.Append("\\newpage");
         if (!read) return;
+        // The scan goes on after the closing brace, the block's backslash before it.
+        if (!cursor.Next()) return;
+        cursor.GetPosition(position, line, column);
+        previous = current;
+        continue;
       }
     }
 
-    if (!cursor.Next()) return;
-    cursor.GetPosition(position, line, column);
     previous = current;
+    column = k + 1;
+    position = lineStart + column;
+    if (column < static_cast<int32_t>(text.size())) continue;
+    if (++line >= count) return;
+    column = 0;
+    position = cursor.LineStart(line);
   }
 }
 

@@ -1,15 +1,93 @@
 #include "line_buffer.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "byte_search.h"
+
 namespace kolvane {
 
-void LineBuffer::SetText(std::string_view text) {
+/// Append-only room for copied lines; what it holds never moves.
+class LineBuffer::Store {
+ public:
+  std::string_view Keep(std::initializer_list<std::string_view> parts) {
+    size_t size = 0;
+    for (const auto part : parts) size += part.size();
+    if (size > room_) {
+      const size_t block = std::max(kBlock, size);
+      blocks_.push_back(std::make_unique<char[]>(block));
+      free_ = blocks_.back().get();
+      room_ = block;
+    }
+    const std::string_view kept(free_, size);
+    for (const auto part : parts) {
+      if (part.empty()) continue;
+      std::memcpy(free_, part.data(), part.size());
+      free_ += part.size();
+    }
+    room_ -= size;
+    return kept;
+  }
+
+ private:
+  static constexpr size_t kBlock = 64 * 1024;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* free_ = nullptr;
+  size_t room_ = 0;
+};
+
+std::string_view LineBuffer::Keep(std::initializer_list<std::string_view> parts) {
+  if (!store_) {
+    store_ = std::make_shared<Store>();
+    owners_.push_back(store_);
+  }
+  return store_->Keep(parts);
+}
+
+void LineBuffer::AppendJoined(std::initializer_list<std::string_view> parts) {
+  lines_.push_back(Keep(parts));
+}
+
+void LineBuffer::Share(const LineBuffer& source) {
+  if (&source == this) return;
+  for (const auto& owner : source.owners_)
+    if (std::find(owners_.begin(), owners_.end(), owner) == owners_.end())
+      owners_.push_back(owner);
+}
+
+void LineBuffer::AppendPart(const LineBuffer& source, int32_t index, size_t from, size_t count) {
+  const std::string_view line = source.Get(index);
+  Share(source);
+  lines_.push_back(line.substr(std::min(from, line.size()), count));
+}
+
+void LineBuffer::AppendLines(const LineBuffer& source) {
+  Share(source);
+  const std::vector<std::string_view> lines = source.lines_;  // `source` may be this buffer
+  lines_.insert(lines_.end(), lines.begin(), lines.end());
+}
+
+void LineBuffer::Clear() {
   lines_.clear();
-  const char* const end = text.data() + text.size();
-  const char* start = text.data();
+  owners_.clear();
+  store_.reset();
+}
+
+void LineBuffer::TakeText(std::string&& text) {
+  Clear();
+  auto owned = std::make_shared<const std::string>(std::move(text));
+  owners_.push_back(owned);
+  const char* const end = owned->data() + owned->size();
+  // Counted first, so that the views take exactly the room they need.
+  size_t breaks = 0;
+  for (const char* p = FindEither(owned->data(), end, '\r', '\n'); p < end;
+       p = FindEither(p + 1, end, '\r', '\n'))
+    breaks += static_cast<size_t>(*p == '\n' || p + 1 == end || p[1] != '\n');
+  lines_.reserve(breaks + 1);
+  const char* start = owned->data();
   while (start < end) {
-    const char* stop = start;
-    while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
-    lines_.emplace_back(start, stop);
+    const char* stop = FindEither(start, end, '\r', '\n');
+    lines_.emplace_back(start, static_cast<size_t>(stop - start));
     if (stop == end) return;
     start = stop + 1;
     if (*stop == '\r' && start < end && *start == '\n') ++start;
@@ -18,10 +96,10 @@ void LineBuffer::SetText(std::string_view text) {
 
 std::string LineBuffer::Text(std::string_view lineEnd) const {
   size_t size = 0;
-  for (const auto& line : lines_) size += line.size() + lineEnd.size();
+  for (const auto line : lines_) size += line.size() + lineEnd.size();
   std::string text;
   text.reserve(size);
-  for (const auto& line : lines_) {
+  for (const auto line : lines_) {
     text += line;
     text += lineEnd;
   }

@@ -31,7 +31,7 @@ void ReplaceSeparators(std::string& text, const std::string& separator) {
 void ConvertMemoSeparators(LineBuffer& memo, int32_t targetSystem) {
   const std::string separator = targetSystem == 1 ? "\\" : "/";
   for (int32_t i = 0; i < memo.Count(); ++i) {
-    std::string line = memo.Get(i);
+    std::string line(memo.Get(i));
     ReplaceSeparators(line, separator);
     memo.Replace(i, std::move(line));
   }
