@@ -154,19 +154,10 @@ void BM_Save(benchmark::State& state) {
   if (!Prepare(state, s)) return;
   Memos memos = s.memos;
   Generate(s.state, memos, "figures", nullptr);
-  const std::string inGen = GenDirOf(s.state) + "/";
-  const std::pair<const LineBuffer*, std::string> outputs[] = {
-      {&memos.MemoFinal, inGen + "figures.tex"},
-      {&memos.MemoScr, inGen + "runme"},
-      {&memos.MemoDelete, inGen + "clean"},
-      {&memos.MemoPdfClean, inGen + "cleanpdf"}};
+  const std::string genDir = GenDirOf(s.state);
   for (auto _ : state) {
     std::string error;
-    for (const auto& [lines, path] : outputs) {
-      const bool script = lines != &memos.MemoFinal;
-      if (!WriteWholeFile(path, lines->Text(script ? "\n" : "\r\n"), script, error))
-        state.SkipWithError(error.c_str());
-    }
+    if (!SaveOutputs(s.state, memos, genDir, error)) state.SkipWithError(error.c_str());
   }
   Finish(state, s);
 }
@@ -221,7 +212,8 @@ void BM_FloorWriteOutput(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-  b->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+  // Wall-clock time: saving waits for the disk, which costs the process no CPU time.
+  b->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 BENCHMARK(BM_Load)->Apply(Sizes);

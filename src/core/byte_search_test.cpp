@@ -7,18 +7,23 @@
 namespace kolvane {
 namespace {
 
-// Lengths around the sixteen-byte steps, the hit at every place in them and none at all.
+// Lengths around the sixteen-byte steps, hits at every place, searches from every place with
+// the bytes before it readable: the first hit at or after the start is found, and none before.
 TEST(FindEitherTest, FindsTheFirstOfEitherByteAtEveryPlace) {
   for (size_t length = 0; length <= 40; ++length) {
-    const std::string none(length, 'x');
-    EXPECT_EQ(none.data() + length, FindEither(none.data(), none.data() + length, '\\', '%'));
-    for (size_t at = 0; at < length; ++at) {
-      for (const char hit : {'\\', '%'}) {
-        std::string text(length, 'x');
-        text[at] = hit;
-        if (at + 1 < length) text[length - 1] = hit == '%' ? '\\' : '%';  // a later hit
-        SCOPED_TRACE(::testing::Message() << "length " << length << ", at " << at);
-        EXPECT_EQ(text.data() + at, FindEither(text.data(), text.data() + length, '\\', '%'));
+    for (size_t hit = 0; hit <= length; ++hit) {  // `length`: no hit at all
+      std::string text(length, 'x');
+      if (hit < length) text[hit] = hit % 2 ? '\\' : '%';
+      if (hit + 1 < length) text[length - 1] = '%';  // a later hit
+      const char* const data = text.data();
+      const char* const end = data + length;
+      for (size_t from = 0; from <= length; ++from) {
+        SCOPED_TRACE(::testing::Message() << "length " << length << ", hit " << hit << ", from " << from);
+        const size_t want = from <= hit ? hit : (hit + 1 < length && from < length ? length - 1 : length);
+        EXPECT_EQ(data + want, FindEither(data, data + from, end, '\\', '%'));
+        if (from == 0) {
+          EXPECT_EQ(data + want, FindEither(data, end, '\\', '%'));
+        }
       }
     }
   }
@@ -30,6 +35,26 @@ TEST(FindEitherTest, BytesAboveSevenBitsAndNul) {
   EXPECT_EQ(text.data() + 1, FindEither(text.data(), end, '\xFF', '\0'));
   EXPECT_EQ(text.data() + 2, FindEither(text.data(), end, '\xE4', '\xE4'));
   EXPECT_EQ(end, FindEither(text.data() + 4, end, 'a', 'b'));
+}
+
+// A CR LF pair counts once, also where it straddles two sixteen-byte steps.
+TEST(CountLineBreaksTest, CountsEachBreakOnce) {
+  const std::pair<std::string, size_t> cases[] = {
+      {"", 0},
+      {"a", 0},
+      {"\r", 1},
+      {"\r\n", 1},
+      {"\n\r", 2},
+      {"a\r\r\nb", 2},
+      {std::string(15, 'x') + "\r\n" + std::string(20, 'x'), 1},
+      {std::string(31, 'x') + "\r\n\r", 2},
+      {std::string(16, '\n') + std::string(16, '\r'), 32},
+      {std::string(40, 'x') + "\r", 1},
+  };
+  for (const auto& [text, breaks] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    EXPECT_EQ(breaks, CountLineBreaks(text.data(), text.data() + text.size()));
+  }
 }
 
 }  // namespace

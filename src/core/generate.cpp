@@ -99,12 +99,14 @@ bool SaveOutputs(const ToolState& state, const Memos& memos, const std::string& 
       {memos.MemoPdfClean, inGen + state.CleanPdfScriptName + state.ScriptExt, true},
   };
   const bool unix = state.TargetSystem == 2;
+  // Each file is made in one buffer and written at once; the buffer serves all four in turn.
+  std::string bytes;
   for (const Output& output : outputs) {
     // A POSIX shell would take a CR as part of each command's last word.
     const char* lineEnd = (output.isScript && unix) ? "\n" : "\r\n";
-    // One buffer per file, the size of the file, written at once.
-    if (!WriteWholeFile(output.path, output.lines.Text(lineEnd), output.isScript && unix, error))
-      return false;
+    bytes.clear();
+    output.lines.AppendText(bytes, lineEnd);
+    if (!WriteWholeFile(output.path, bytes, output.isScript && unix, error)) return false;
   }
   return true;
 }

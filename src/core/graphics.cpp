@@ -12,17 +12,30 @@
 namespace kolvane {
 namespace {
 
+/// Only "\\p" and "\\i" can begin "\\psfrag" or "\\includegraphics"; a backslash that ends its
+/// line may begin either, since a pattern goes on in the next line.
+bool MayBeginFigureCommand(const char* backslash, const char* lineEnd) {
+  if (backslash + 1 == lineEnd) return true;
+  const char next = static_cast<char>(backslash[1] | 0x20);  // folds exactly P and I, as SameChar
+  return next == 'p' || next == 'i';
+}
+
 /// `line` from `from`, at most `count` characters, clipped to the line's end.
 std::string_view Piece(std::string_view line, int32_t from, int32_t count) {
   const size_t start = std::min(static_cast<size_t>(std::max(from, 0)), line.size());
   return line.substr(start, static_cast<size_t>(std::max(count, 0)));
 }
 
+/// What FigurePath puts before every name: the directory and "/", or nothing.
+std::string FigurePathPrefix(const std::string& masterDir) {
+  if (masterDir.find_first_of(kTexSpecials) != std::string::npos) return "";
+  return masterDir + "/";
+}
+
 }  // namespace
 
 std::string FigurePath(const std::string& masterDir, const std::string& name) {
-  if (masterDir.find_first_of(kTexSpecials) != std::string::npos) return name;
-  return masterDir + "/" + name;
+  return FigurePathPrefix(masterDir) + name;
 }
 
 // The block's lines are the master's own, shared, not copied; only its last line is new.
@@ -60,6 +73,7 @@ void ExtractGraphics(const LineBuffer& master, LineBuffer& figures, int32_t star
   cursor.GetPosition(position, line, column);
   char previous = '\0';
   ScanGauge gauge(total);
+  const std::string pathPrefix = FigurePathPrefix(masterDir);
 
   while (position < total) {
     const int32_t lineStart = cursor.LineStart(line);
@@ -67,9 +81,18 @@ void ExtractGraphics(const LineBuffer& master, LineBuffer& figures, int32_t star
     gauge.JumpTo(position);
     const char* const begin = text.data();
     const char* const end = begin + text.size();
-    const char* const at = text.empty() ? end : FindEither(begin + column, end, '\\', '%');
+    const char* const from = begin + column;
+    // The next stop on this line that opens a comment or may begin a figure command; the
+    // stops passed over on the way need nothing.
+    const char* at = from;
+    for (;; ++at) {
+      at = FindEither(begin, at, end, '\\', '%');
+      if (at == end) break;
+      const char before = at > from ? at[-1] : previous;
+      if (*at == '%' ? before != '\\' : MayBeginFigureCommand(at, end)) break;
+    }
     if (at == end) {
-      // Nothing here: on to the next line, whose first stop follows this line's last.
+      // On to the next line, whose first stop follows this line's last.
       if (!text.empty()) gauge.RunTo(lineStart + static_cast<int32_t>(text.size()) - 1);
       previous = text.empty() ? '\0' : text.back();
       if (++line >= count) return;
@@ -80,9 +103,8 @@ void ExtractGraphics(const LineBuffer& master, LineBuffer& figures, int32_t star
     const int32_t k = static_cast<int32_t>(at - begin);
     gauge.RunTo(lineStart + k);
     const char current = *at;
-    const char before = k > column ? at[-1] : previous;
 
-    if (current == '%' && before != '\\') {  // the rest of the line is a comment
+    if (current == '%') {  // the rest of the line is a comment
       previous = current;
       if (++line >= count) return;
       column = 0;
@@ -90,7 +112,7 @@ void ExtractGraphics(const LineBuffer& master, LineBuffer& figures, int32_t star
       continue;
     }
 
-    if (current == '\\') {
+    {
       int32_t commandEndLine = 0, commandEndColumn = 0;
       bool isBlock = false;
       if (MatchAtStop(kPsfrag, cursor, line, k, commandEndLine, commandEndColumn)) {
@@ -114,11 +136,10 @@ void ExtractGraphics(const LineBuffer& master, LineBuffer& figures, int32_t star
         const bool read =
             ExtractBraced(name, cursor, openLine, openColumn, commandEndLine, commandEndColumn);
         if (!read) ShowMessage(kExtractNameError);
-        names.push_back(name);
+        const std::string path = pathPrefix + name;
+        names.push_back(std::move(name));
         figures.Append("\\onecolumn");
-        if (openLine >= 0)
-          CopyFigureBlock(master, figures, line, k, openLine, openColumn,
-                          FigurePath(masterDir, name));
+        if (openLine >= 0) CopyFigureBlock(master, figures, line, k, openLine, openColumn, path);
         figures.Append("\\newpage");
         if (!read) return;
         // The scan goes on after the closing brace, the block's backslash before it.

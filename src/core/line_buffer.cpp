@@ -79,11 +79,7 @@ void LineBuffer::TakeText(std::string&& text) {
   owners_.push_back(owned);
   const char* const end = owned->data() + owned->size();
   // Counted first, so that the views take exactly the room they need.
-  size_t breaks = 0;
-  for (const char* p = FindEither(owned->data(), end, '\r', '\n'); p < end;
-       p = FindEither(p + 1, end, '\r', '\n'))
-    breaks += static_cast<size_t>(*p == '\n' || p + 1 == end || p[1] != '\n');
-  lines_.reserve(breaks + 1);
+  lines_.reserve(CountLineBreaks(owned->data(), end) + 1);
   const char* start = owned->data();
   while (start < end) {
     const char* stop = FindEither(start, end, '\r', '\n');
@@ -95,15 +91,19 @@ void LineBuffer::TakeText(std::string&& text) {
 }
 
 std::string LineBuffer::Text(std::string_view lineEnd) const {
-  size_t size = 0;
-  for (const auto line : lines_) size += line.size() + lineEnd.size();
   std::string text;
+  AppendText(text, lineEnd);
+  return text;
+}
+
+void LineBuffer::AppendText(std::string& text, std::string_view lineEnd) const {
+  size_t size = text.size();
+  for (const auto line : lines_) size += line.size() + lineEnd.size();
   text.reserve(size);
   for (const auto line : lines_) {
     text += line;
     text += lineEnd;
   }
-  return text;
 }
 
 }  // namespace kolvane

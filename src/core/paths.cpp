@@ -24,8 +24,8 @@ void ExtractDir(const std::string& path, std::string& directory, const std::stri
 
 void ReplaceSeparators(std::string& text, const std::string& separator) {
   if (separator.empty()) return;
-  for (char& c : text)
-    if (c == '/' || c == '\\') c = separator[0];
+  const char to = separator[0];
+  for (char& c : text) c = (c == '/' || c == '\\') ? to : c;  // a store each: the loop vectorizes
 }
 
 void ConvertMemoSeparators(LineBuffer& memo, int32_t targetSystem) {

@@ -65,8 +65,8 @@ void BuildScripts(const ToolState& s, const std::string& genDirRaw, const std::s
   LineBuffer& pdf = scripts.PdfClean;
   scr.Clear();
 
-  // Each line is joined in one reused string and gets the target's separators before it is
-  // appended: a figure adds six lines, and none of them makes a string of its own.
+  // A fixed line is joined in one reused string and gets the target's separators before it is
+  // appended.
   const std::string separator = target == 1 ? "\\" : "/";
   std::string line;
   auto add = [&](LineBuffer& to, std::initializer_list<std::string_view> parts) {
@@ -89,6 +89,23 @@ void BuildScripts(const ToolState& s, const std::string& genDirRaw, const std::s
   for (const char* ext : {".aux", ".dvi", ".log", ".ps"})
     add(del, {s.DeleteCmd, " ", quote, inGen, output, ext, quote});
 
+  // What the lines of every figure share, with the target's separators once for all: a figure
+  // adds its page, its name and its base name, and its lines are joined straight into the
+  // buffers.
+  auto converted = [&separator](std::string text) {
+    ReplaceSeparators(text, separator);
+    return text;
+  };
+  const std::string psselectHead = converted(s.PsselectCmd + " -p");
+  const std::string psselectMiddle = converted(" \"" + inGen + output + ".ps\" \"" + inGen);
+  const std::string perlHead =
+      converted(s.PerlCmd + " \"" + utilsDir + sep + s.Ps2epsCmd + "\" -l -f \"" + inGen);
+  const std::string epstopdfHead = converted(s.EpstopdfCmd + " \"" + inGen);
+  const std::string epstopdfMiddle =
+      converted(".eps\"" + s.EpstopdfOptions + " --outfile=\"" + masterDir + sep);
+  const std::string pdfHead = converted(s.DeleteCmd + " \"" + masterDir + sep);
+  const std::string deleteHead = converted(s.DeleteCmd + " \"" + inGen);
+
   std::string rawBase;
   for (size_t i = figureNames.size(); i-- > 0;) {
     const std::string& rawName = figureNames[i];
@@ -99,18 +116,15 @@ void BuildScripts(const ToolState& s, const std::string& genDirRaw, const std::s
       continue;
     }
     FigureBaseName(rawName, rawBase);
-    const std::string name = q(rawName);
-    const std::string base = q(rawBase);
+    const std::string name = converted(q(rawName));
+    const std::string base = converted(q(rawBase));
     const std::string page = std::to_string(i + 1);
-    add(scr, {s.PsselectCmd, " -p", page, " ", quote, inGen, output, ".ps", quote, " ", quote,
-              inGen, base, ".ps", quote});
-    add(scr, {s.PerlCmd, " ", quote, utilsDir, sep, s.Ps2epsCmd, quote, " -l -f ", quote, inGen,
-              base, ".ps", quote});
-    add(scr, {s.EpstopdfCmd, " ", quote, inGen, base, ".eps", quote, s.EpstopdfOptions,
-              " --outfile=", quote, masterDir, sep, name, ".pdf", quote});
-    add(pdf, {s.DeleteCmd, " ", quote, masterDir, sep, name, ".pdf", quote});
-    add(del, {s.DeleteCmd, " ", quote, inGen, base, ".ps", quote});
-    add(del, {s.DeleteCmd, " ", quote, inGen, base, ".eps", quote});
+    scr.AppendJoined({psselectHead, page, psselectMiddle, base, ".ps\""});
+    scr.AppendJoined({perlHead, base, ".ps\""});
+    scr.AppendJoined({epstopdfHead, base, epstopdfMiddle, name, ".pdf\""});
+    pdf.AppendJoined({pdfHead, name, ".pdf\""});
+    del.AppendJoined({deleteHead, base, ".ps\""});
+    del.AppendJoined({deleteHead, base, ".eps\""});
   }
 
   // A POSIX shell looks a bare name up on PATH, never in the current directory.

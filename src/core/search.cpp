@@ -13,8 +13,8 @@ bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 constexpr char kNoCharacter[1] = {'\0'};
 
 /// The first character in [from, end) that equals `a` or `b` as SameChar compares.
-const char* FindSame(const char* from, const char* end, char a, char b) {
-  if (!IsLetter(a) && !IsLetter(b)) return FindEither(from, end, a, b);
+const char* FindSame(const char* line, const char* from, const char* end, char a, char b) {
+  if (!IsLetter(a) && !IsLetter(b)) return FindEither(line, from, end, a, b);
   for (; from < end; ++from)
     if (SameChar(*from, a) || SameChar(*from, b)) return from;
   return end;
@@ -82,7 +82,7 @@ bool FindText(const std::string& pattern, MemoWrapper& cursor, char comment, cha
     if (text.empty()) text = std::string_view(kNoCharacter, 1);
     const char* const begin = text.data();
     const char* const end = begin + text.size();
-    const char* const at = FindSame(begin + column, end, comment, first);
+    const char* const at = FindSame(begin, begin + column, end, comment, first);
     if (at != end) {
       const int32_t k = static_cast<int32_t>(at - begin);
       const char current = *at;
