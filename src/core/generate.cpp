@@ -1,5 +1,6 @@
 #include "generate.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "graphics.h"
@@ -99,11 +100,17 @@ bool SaveOutputs(const ToolState& state, const Memos& memos, const std::string& 
       {memos.MemoPdfClean, inGen + state.CleanPdfScriptName + state.ScriptExt, true},
   };
   const bool unix = state.TargetSystem == 2;
+  // A POSIX shell would take a CR as part of each command's last word.
+  auto lineEndOf = [unix](const Output& output) { return output.isScript && unix ? "\n" : "\r\n"; };
   // Each file is made in one buffer and written at once; the buffer serves all four in turn.
+  size_t largest = 0;
+  for (const Output& output : outputs)
+    largest = std::max(largest, output.lines.TextSize(lineEndOf(output)));
   std::string bytes;
+  bytes.reserve(largest);
+  AdviseLargeBuffer(bytes.data(), bytes.capacity());
   for (const Output& output : outputs) {
-    // A POSIX shell would take a CR as part of each command's last word.
-    const char* lineEnd = (output.isScript && unix) ? "\n" : "\r\n";
+    const char* lineEnd = lineEndOf(output);
     bytes.clear();
     output.lines.AppendText(bytes, lineEnd);
     if (!WriteWholeFile(output.path, bytes, output.isScript && unix, error)) return false;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "byte_search.h"
+#include "platform.h"
 
 namespace kolvane {
 
@@ -14,9 +15,12 @@ class LineBuffer::Store {
     size_t size = 0;
     for (const auto part : parts) size += part.size();
     if (size > room_) {
-      const size_t block = std::max(kBlock, size);
-      blocks_.push_back(std::make_unique<char[]>(block));
+      // Blocks double up to a limit, so that a buffer of many lines makes few of them.
+      nextBlock_ = std::min(2 * nextBlock_, kLargestBlock);
+      const size_t block = std::max(nextBlock_, size);
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(block));
       free_ = blocks_.back().get();
+      AdviseLargeBuffer(free_, block);
       room_ = block;
     }
     const std::string_view kept(free_, size);
@@ -30,8 +34,9 @@ class LineBuffer::Store {
   }
 
  private:
-  static constexpr size_t kBlock = 64 * 1024;
+  static constexpr size_t kLargestBlock = 8 << 20;
   std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t nextBlock_ = 32 << 10;
   char* free_ = nullptr;
   size_t room_ = 0;
 };
@@ -63,8 +68,13 @@ void LineBuffer::AppendPart(const LineBuffer& source, int32_t index, size_t from
 
 void LineBuffer::AppendLines(const LineBuffer& source) {
   Share(source);
-  const std::vector<std::string_view> lines = source.lines_;  // `source` may be this buffer
-  lines_.insert(lines_.end(), lines.begin(), lines.end());
+  if (&source == this) {
+    const size_t count = lines_.size();
+    lines_.reserve(2 * count);  // no view moves while the first half is copied
+    for (size_t i = 0; i < count; ++i) lines_.push_back(lines_[i]);
+    return;
+  }
+  lines_.insert(lines_.end(), source.lines_.begin(), source.lines_.end());
 }
 
 void LineBuffer::Clear() {
@@ -96,10 +106,14 @@ std::string LineBuffer::Text(std::string_view lineEnd) const {
   return text;
 }
 
-void LineBuffer::AppendText(std::string& text, std::string_view lineEnd) const {
-  size_t size = text.size();
+size_t LineBuffer::TextSize(std::string_view lineEnd) const {
+  size_t size = 0;
   for (const auto line : lines_) size += line.size() + lineEnd.size();
-  text.reserve(size);
+  return size;
+}
+
+void LineBuffer::AppendText(std::string& text, std::string_view lineEnd) const {
+  text.reserve(text.size() + TextSize(lineEnd));
   for (const auto line : lines_) {
     text += line;
     text += lineEnd;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "large_allocator.h"
+
 namespace kolvane {
 
 /// An ordered list of text lines: the tool's memo buffers.
@@ -46,6 +48,8 @@ class LineBuffer {
 
   /// Every line followed by `lineEnd`, the last one included: one string, the size of a file.
   std::string Text(std::string_view lineEnd) const;
+  /// The size of Text(lineEnd).
+  size_t TextSize(std::string_view lineEnd) const;
   /// As Text, appended to `text`: a caller saving one file after another reuses its room.
   void AppendText(std::string& text, std::string_view lineEnd) const;
 
@@ -56,7 +60,7 @@ class LineBuffer {
   std::string_view Keep(std::string_view text) { return Keep({text}); }
   void Share(const LineBuffer& source);
 
-  std::vector<std::string_view> lines_;
+  std::vector<std::string_view, LargeAllocator<std::string_view>> lines_;
   /// Everything the views point into: a loaded text, this buffer's store, other buffers' texts.
   std::vector<std::shared_ptr<const void>> owners_;
   std::shared_ptr<Store> store_;  // where Append copies to; one of `owners_`

@@ -37,7 +37,10 @@ bool LoadMasterFile(const std::string& fileName, LineBuffer& master, std::string
     // hold it twice and more.
     std::error_code ec;
     const auto size = std::filesystem::file_size(fileName, ec);
-    if (!ec) bytes.reserve(static_cast<size_t>(size));
+    if (!ec) {
+      bytes.reserve(static_cast<size_t>(size));
+      AdviseLargeBuffer(bytes.data(), bytes.capacity());
+    }
     if (!ReadWholeFile(fileName, bytes, error)) return false;
     master.TakeText(std::move(bytes));
   } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "large_allocator.h"
 #include "line_buffer.h"
 
 namespace kolvane {
@@ -61,7 +62,7 @@ class MemoWrapper {
   int32_t Column = 0;
   int32_t TotalLength = 0;
   const LineBuffer& memo_;
-  std::vector<int32_t> lineStart_;
+  std::vector<int32_t, LargeAllocator<int32_t>> lineStart_;
 };
 
 inline bool MemoWrapper::Next() {
