@@ -92,6 +92,7 @@ bool Prepare(benchmark::State& state, const Sample& s) {
     return false;
   }
   state.counters["figures"] = static_cast<double>(s.figures);
+  state.counters["master_bytes"] = static_cast<double>(s.masterBytes);
   return true;
 }
 
