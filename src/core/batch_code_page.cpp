@@ -11,11 +11,6 @@
 namespace kolvane {
 namespace {
 
-bool IsAscii(std::string_view bytes) {
-  return std::all_of(bytes.begin(), bytes.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 #ifdef _WIN32
 /// `text` in the OEM code page; false when a character has no place there.
 bool ToOemCodePage(const std::string& text, std::string& oem) {
@@ -38,6 +33,11 @@ bool ToOemCodePage(const std::string& text, std::string& oem) {
 #endif
 
 }  // namespace
+
+bool IsAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 bool IsUtf8(std::string_view bytes) {
   size_t i = 0;

@@ -8,6 +8,9 @@ namespace kolvane {
 /// The line that switches cmd to UTF-8 for the rest of a batch script.
 inline constexpr std::string_view kUtf8CodePageLine = "@chcp 65001 >nul";
 
+/// True when every byte is below 0x80.
+bool IsAscii(std::string_view bytes);
+
 /// True when `bytes` are well-formed UTF-8 (ASCII included).
 bool IsUtf8(std::string_view bytes);
 

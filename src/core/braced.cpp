@@ -44,13 +44,20 @@ bool ExtractBraced(std::string& contents, MemoWrapper& cursor, int32_t& openLine
     previous = current;
   }
 
-  cursor.GoTo(openLine, openColumn);
-  cursor.Next();
-  cursor.GetPosition(position, line, column);
-  while (line != closeLine || column != closeColumn) {
-    if (cursor.OnCharacter()) contents += cursor.CurrentChar();
+  if (openLine == closeLine) {  // the usual name, on one line: the characters between at once
+    const std::string_view text = cursor.Source().Get(openLine);
+    contents.assign(text.substr(static_cast<size_t>(openColumn) + 1,
+                                static_cast<size_t>(closeColumn - openColumn - 1)));
+    cursor.GoTo(closeLine, closeColumn);
+  } else {
+    cursor.GoTo(openLine, openColumn);
     cursor.Next();
     cursor.GetPosition(position, line, column);
+    while (line != closeLine || column != closeColumn) {
+      if (cursor.OnCharacter()) contents += cursor.CurrentChar();
+      cursor.Next();
+      cursor.GetPosition(position, line, column);
+    }
   }
   startLine = closeLine;
   startColumn = closeColumn;

@@ -1,5 +1,6 @@
 #include "generate.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "batch_code_page.h"
@@ -91,6 +92,36 @@ bool CheckWindowsTexts(const ToolState& state, const std::string& genDir,
 
 }  // namespace
 
+bool SaveOutputs(const ToolState& state, const Memos& memos, const std::string& genDir,
+                 std::string& error) {
+  const std::string inGen = genDir + state.PathSep;
+  const Output outputs[] = {
+      {memos.MemoFinal, inGen + state.OutputName + ".tex", false},
+      {memos.MemoScr, inGen + state.RunScriptName + state.ScriptExt, true},
+      {memos.MemoDelete, inGen + state.CleanScriptName + state.ScriptExt, true},
+      {memos.MemoPdfClean, inGen + state.CleanPdfScriptName + state.ScriptExt, true},
+  };
+  const bool unix = state.TargetSystem == 2;
+  // A POSIX shell would take a CR as part of each command's last word.
+  auto lineEndOf = [unix](const Output& output) { return output.isScript && unix ? "\n" : "\r\n"; };
+  // Each file is made in one buffer and written at once; the buffer serves all four in turn.
+  size_t largest = 0;
+  for (const Output& output : outputs)
+    largest = std::max(largest, output.lines.TextSize(lineEndOf(output)));
+  std::string bytes;
+  bytes.reserve(largest);
+  AdviseLargeBuffer(bytes.data(), bytes.capacity());
+  for (const Output& output : outputs) {
+    const char* lineEnd = lineEndOf(output);
+    bytes.clear();
+    output.lines.AppendText(bytes, lineEnd);
+    // cmd reads a batch script in the console's code page; ASCII needs no second look.
+    if (output.isScript && !unix && !IsAscii(bytes)) bytes = BatchScriptBytes(bytes, lineEnd);
+    if (!WriteWholeFile(output.path, bytes, output.isScript && unix, error)) return false;
+  }
+  return true;
+}
+
 GenerateResult Generate(ToolState& state, Memos& memos, const std::string& outputName,
                         const StatusSink& setStatus) {
   auto status = [&](const char* text) {
@@ -125,10 +156,10 @@ GenerateResult Generate(ToolState& state, Memos& memos, const std::string& outpu
   status("Done.");
   status("Generatig LaTeX script...");
   LineBuffer& final = memos.MemoFinal;
-  for (const auto& line : memos.MemoHeader.Lines()) final.Append(line);
+  final.AppendLines(memos.MemoHeader);
   final.Append("\\pagestyle{empty}");
   final.Append("\\begin{document}");
-  for (const auto& line : memos.MemoGraph.Lines()) final.Append(line);
+  final.AppendLines(memos.MemoGraph);
   final.Append("\\end{document}");
   status("Done.");
 
@@ -141,21 +172,7 @@ GenerateResult Generate(ToolState& state, Memos& memos, const std::string& outpu
   status("Done.");
   status("Saving data...");
   if (!UsableGenDir(genDir, genDirReason, result.error)) return result;
-  const std::string inGen = genDir + state.PathSep;
-  const Output outputs[] = {
-      {memos.MemoFinal, inGen + state.OutputName + ".tex", false},
-      {memos.MemoScr, inGen + state.RunScriptName + state.ScriptExt, true},
-      {memos.MemoDelete, inGen + state.CleanScriptName + state.ScriptExt, true},
-      {memos.MemoPdfClean, inGen + state.CleanPdfScriptName + state.ScriptExt, true},
-  };
-  const bool unix = state.TargetSystem == 2;
-  for (const Output& output : outputs) {
-    // A POSIX shell would take a CR as part of each command's last word.
-    const char* lineEnd = (output.isScript && unix) ? "\n" : "\r\n";
-    std::string bytes = output.lines.Text(lineEnd);
-    if (output.isScript && !unix) bytes = BatchScriptBytes(bytes, lineEnd);
-    if (!WriteWholeFile(output.path, bytes, output.isScript && unix, result.error)) return result;
-  }
+  if (!SaveOutputs(state, memos, genDir, result.error)) return result;
   status("Done.");
   if (setStatus) setStatus(" ");
   result.saved = true;

@@ -38,6 +38,11 @@ struct GenerateResult {
 GenerateResult Generate(ToolState& state, Memos& memos, const std::string& outputName,
                         const StatusSink& setStatus);
 
+/// Saves the figure document and the three scripts of `memos` into `genDir`, in this order, each
+/// replacing a file of its name; stops at the first that cannot be written, with `error`.
+bool SaveOutputs(const ToolState& state, const Memos& memos, const std::string& genDir,
+                 std::string& error);
+
 /// `MasterDir`, `PathSep` and `GenDirName` joined: the working directory.
 std::string GenDirOf(const ToolState& state);
 

@@ -4,43 +4,60 @@
 
 #include "braced.h"
 #include "memo_wrapper.h"
+#include "byte_search.h"
 #include "platform.h"
+#include "scan_gauge.h"
 #include "search.h"
 
 namespace kolvane {
 namespace {
 
+/// Only "\\p" and "\\i" can begin "\\psfrag" or "\\includegraphics"; a backslash that ends its
+/// line may begin either, since a pattern goes on in the next line.
+bool MayBeginFigureCommand(const char* backslash, const char* lineEnd) {
+  if (backslash + 1 == lineEnd) return true;
+  const char next = static_cast<char>(backslash[1] | 0x20);  // folds exactly P and I, as SameChar
+  return next == 'p' || next == 'i';
+}
+
 /// `line` from `from`, at most `count` characters, clipped to the line's end.
-std::string Piece(const std::string& line, int32_t from, int32_t count) {
+std::string_view Piece(std::string_view line, int32_t from, int32_t count) {
   const size_t start = std::min(static_cast<size_t>(std::max(from, 0)), line.size());
   return line.substr(start, static_cast<size_t>(std::max(count, 0)));
 }
 
-int32_t Percent(int32_t position, int32_t total) {
-  return static_cast<int32_t>(static_cast<double>(position) / static_cast<double>(total) * 100.0);
+/// What FigurePath puts before every name: the directory and "/", or nothing.
+std::string FigurePathPrefix(const std::string& masterDir) {
+  if (masterDir.find_first_of(kTexSpecials) != std::string::npos) return "";
+  return masterDir + "/";
 }
 
 }  // namespace
 
 std::string FigurePath(const std::string& masterDir, const std::string& name) {
-  if (masterDir.find_first_of(kTexSpecials) != std::string::npos) return name;
-  return masterDir + "/" + name;
+  return FigurePathPrefix(masterDir) + name;
 }
 
+// The block's lines are the master's own, shared, not copied; only its last line is new.
 void CopyFigureBlock(const LineBuffer& source, LineBuffer& target, int32_t startLine,
                      int32_t startColumn, int32_t endLine, int32_t endColumn,
                      const std::string& path) {
   if (startLine == endLine) {
-    target.Append(Piece(source.Get(startLine), startColumn, endColumn - startColumn + 1) + path +
-                  "}");
+    target.AppendJoined(
+        {Piece(source.Get(startLine), startColumn, endColumn - startColumn + 1), path, "}"});
     return;
   }
-  const std::string& first = source.Get(startLine);
-  target.Append(Piece(first, startColumn, static_cast<int32_t>(first.size()) - startColumn));
-  for (int32_t i = startLine + 1; i < endLine; ++i) target.Append(source.Get(i));
-  target.Append(Piece(source.Get(endLine), 0, endColumn + 1) + path + "}");
+  const int32_t firstLength = static_cast<int32_t>(source.Get(startLine).size());
+  target.AppendPart(source, startLine, static_cast<size_t>(std::max(startColumn, 0)),
+                    static_cast<size_t>(std::max(firstLength - startColumn, 0)));
+  for (int32_t i = startLine + 1; i < endLine; ++i) target.AppendPart(source, i);
+  target.AppendJoined({Piece(source.Get(endLine), 0, endColumn + 1), path, "}"});
 }
 
+// The scan reads a line at a time and stops only on a backslash or a percent sign: nothing
+// else can start a comment or a figure command. The character before a stop is the one before
+// it on its line, or, for a line's first stop, the one the scan kept: the last character of the
+// line before, or what a comment or a figure block left.
 void ExtractGraphics(const LineBuffer& master, LineBuffer& figures, int32_t startLine,
                      int32_t startColumn, std::vector<std::string>& names,
                      const std::string& masterDir) {
@@ -51,32 +68,63 @@ void ExtractGraphics(const LineBuffer& master, LineBuffer& figures, int32_t star
   MemoWrapper cursor(master);
   const int32_t total = cursor.GetTotalLength();
   if (!cursor.GoTo(startLine, startColumn)) return;
+  const int32_t count = master.Count();
   int32_t position = 0, line = 0, column = 0;
   cursor.GetPosition(position, line, column);
   char previous = '\0';
+  ScanGauge gauge(total);
+  const std::string pathPrefix = FigurePathPrefix(masterDir);
 
   while (position < total) {
-    const char current = cursor.CurrentChar();
-    if (ProgressGauge != nullptr) ProgressGauge->SetProgress(Percent(position, total));
+    const int32_t lineStart = cursor.LineStart(line);
+    const std::string_view text = master.Get(line);
+    gauge.JumpTo(position);
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* const from = begin + column;
+    // The next stop on this line that opens a comment or may begin a figure command; the
+    // stops passed over on the way need nothing.
+    const char* at = from;
+    for (;; ++at) {
+      at = FindEither(begin, at, end, '\\', '%');
+      if (at == end) break;
+      const char before = at > from ? at[-1] : previous;
+      if (*at == '%' ? before != '\\' : MayBeginFigureCommand(at, end)) break;
+    }
+    if (at == end) {
+      // On to the next line, whose first stop follows this line's last.
+      if (!text.empty()) gauge.RunTo(lineStart + static_cast<int32_t>(text.size()) - 1);
+      previous = text.empty() ? '\0' : text.back();
+      if (++line >= count) return;
+      column = 0;
+      position = cursor.LineStart(line);
+      continue;
+    }
+    const int32_t k = static_cast<int32_t>(at - begin);
+    gauge.RunTo(lineStart + k);
+    const char current = *at;
 
-    if (previous != '\\' && current == '%') {
-      cursor.GoTo(line + 1, 0);
-      cursor.GetPosition(position, line, column);
+    if (current == '%') {  // the rest of the line is a comment
       previous = current;
+      if (++line >= count) return;
+      column = 0;
+      position = cursor.LineStart(line);
       continue;
     }
 
-    if (current == '\\') {
+    {
       int32_t commandEndLine = 0, commandEndColumn = 0;
       bool isBlock = false;
-      const int32_t blockLine = line, blockColumn = column;
-      if (MatchAt(kPsfrag, cursor, commandEndLine, commandEndColumn)) {
+      if (MatchAtStop(kPsfrag, cursor, line, k, commandEndLine, commandEndColumn)) {
+        cursor.GoTo(line, k);
         int32_t foundLine = 0, foundColumn = 0;
         if (!FindText(kIncludeGraphics, cursor, '%', '\\', foundLine, foundColumn, commandEndLine,
                       commandEndColumn))
           return;
         isBlock = true;
-      } else if (MatchAt(kIncludeGraphics, cursor, commandEndLine, commandEndColumn)) {
+      } else if (MatchAtStop(kIncludeGraphics, cursor, line, k, commandEndLine,
+                             commandEndColumn)) {
+        cursor.GoTo(line, k);
         isBlock = true;
       }
 
@@ -88,19 +136,27 @@ void ExtractGraphics(const LineBuffer& master, LineBuffer& figures, int32_t star
         const bool read =
             ExtractBraced(name, cursor, openLine, openColumn, commandEndLine, commandEndColumn);
         if (!read) ShowMessage(kExtractNameError);
-        names.push_back(name);
+        const std::string path = pathPrefix + name;
+        names.push_back(std::move(name));
         figures.Append("\\onecolumn");
-        if (openLine >= 0)
-          CopyFigureBlock(master, figures, blockLine, blockColumn, openLine, openColumn,
-                          FigurePath(masterDir, name));
+        if (openLine >= 0) CopyFigureBlock(master, figures, line, k, openLine, openColumn, path);
         figures.Append("\\newpage");
         if (!read) return;
+        // The scan goes on after the closing brace, the block's backslash before it.
+        if (!cursor.Next()) return;
+        cursor.GetPosition(position, line, column);
+        previous = current;
+        continue;
       }
     }
 
-    if (!cursor.Next()) return;
-    cursor.GetPosition(position, line, column);
     previous = current;
+    column = k + 1;
+    position = lineStart + column;
+    if (column < static_cast<int32_t>(text.size())) continue;
+    if (++line >= count) return;
+    column = 0;
+    position = cursor.LineStart(line);
   }
 }
 

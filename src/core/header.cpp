@@ -12,8 +12,8 @@ bool ExtractHeader(const LineBuffer& source, LineBuffer& header, const std::stri
   const bool found =
       FindText(pattern, cursor, '%', '\\', startLine, startColumn, endLine, endColumn);
   if (found) {
-    for (int32_t i = 0; i < startLine; ++i) header.Append(source.Get(i));
-    header.Append(source.Get(startLine).substr(0, static_cast<size_t>(startColumn)));
+    for (int32_t i = 0; i < startLine; ++i) header.AppendPart(source, i);
+    header.AppendPart(source, startLine, 0, static_cast<size_t>(startColumn));
   }
   return found;
 }

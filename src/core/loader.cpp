@@ -35,8 +35,16 @@ bool LoadMasterFile(const std::string& fileName, LineBuffer& master, std::string
   master.Clear();
   std::string bytes;
   try {
+    // Room for the whole file at once: growing the text as it is read would, for a moment,
+    // hold it twice and more.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(fileName, ec);
+    if (!ec) {
+      bytes.reserve(static_cast<size_t>(size));
+      AdviseLargeBuffer(bytes.data(), bytes.capacity());
+    }
     if (!ReadWholeFile(fileName, bytes, error)) return false;
-    master.SetText(bytes);
+    master.TakeText(std::move(bytes));
   } catch (const std::bad_alloc&) {
     master.Clear();
     error = "Cannot read file \"" + fileName + "\": not enough memory";

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "large_allocator.h"
 #include "line_buffer.h"
 
 namespace kolvane {
@@ -36,7 +37,7 @@ class MemoWrapper {
   /// line, or the end of the last line).
   char CurrentChar() const {
     if (Line >= memo_.Count()) return '\0';
-    const std::string& text = memo_.Get(Line);
+    const std::string_view text = memo_.Get(Line);
     return Column < static_cast<int32_t>(text.size()) ? text[static_cast<size_t>(Column)] : '\0';
   }
 
@@ -48,6 +49,11 @@ class MemoWrapper {
 
   int32_t GetTotalLength() const { return TotalLength; }
 
+  /// The memo and where its lines start, for scanners that read a line at a time and place the
+  /// cursor only where they stop.
+  const LineBuffer& Source() const { return memo_; }
+  int32_t LineStart(int32_t line) const { return lineStart_[static_cast<size_t>(line)]; }
+
  private:
   int32_t LineLength(int32_t line) const { return static_cast<int32_t>(memo_.Get(line).size()); }
 
@@ -56,7 +62,7 @@ class MemoWrapper {
   int32_t Column = 0;
   int32_t TotalLength = 0;
   const LineBuffer& memo_;
-  std::vector<int32_t> lineStart_;
+  std::vector<int32_t, LargeAllocator<int32_t>> lineStart_;
 };
 
 inline bool MemoWrapper::Next() {

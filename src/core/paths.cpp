@@ -24,14 +24,14 @@ void ExtractDir(const std::string& path, std::string& directory, const std::stri
 
 void ReplaceSeparators(std::string& text, const std::string& separator) {
   if (separator.empty()) return;
-  for (char& c : text)
-    if (c == '/' || c == '\\') c = separator[0];
+  const char to = separator[0];
+  for (char& c : text) c = (c == '/' || c == '\\') ? to : c;  // a store each: the loop vectorizes
 }
 
 void ConvertMemoSeparators(LineBuffer& memo, int32_t targetSystem) {
   const std::string separator = targetSystem == 1 ? "\\" : "/";
   for (int32_t i = 0; i < memo.Count(); ++i) {
-    std::string line = memo.Get(i);
+    std::string line(memo.Get(i));
     ReplaceSeparators(line, separator);
     memo.Replace(i, std::move(line));
   }

@@ -19,6 +19,9 @@
 #else
 #include <unistd.h>
 #endif
+#ifdef __linux__
+#include <sys/mman.h>  // madvise
+#endif
 
 namespace kolvane {
 namespace {
@@ -203,6 +206,20 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, bool exec
   }
   if (!ok) RemoveFile(temp);
   return ok;
+}
+
+void AdviseLargeBuffer(void* data, size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr uintptr_t kHugePage = 2 << 20;
+  if (size < 2 * kHugePage) return;
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)size;
+#endif
 }
 
 }  // namespace kolvane

@@ -62,4 +62,10 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, bool exec
 /// Writes all of `bytes` to the open file `fd`; on failure gives a one-line error naming `path`.
 bool WriteDescriptor(int fd, const std::string& bytes, const std::string& path, std::string& error);
 
+/// Tells the system that the freshly allocated, still untouched `size` bytes at `data` are about
+/// to be filled: where the system has transparent huge pages (Linux), they then come in 2 MB at a
+/// time rather than 4 KB, and filling a buffer of a whole master file costs a few hundred page
+/// faults instead of tens of thousands. Elsewhere, and for small buffers, it does nothing.
+void AdviseLargeBuffer(void* data, size_t size);
+
 }  // namespace kolvane

@@ -58,26 +58,55 @@ void BuildScripts(const ToolState& s, const std::string& genDirRaw, const std::s
   const std::string output = q(s.OutputName);
   const std::string& sep = s.PathSep;
   const std::string inGen = genDir + sep;  // a file of the working directory follows
-  auto quoted = [](const std::string& path) { return kQuote + path + kQuote; };
+  const std::string quote(1, kQuote);
 
   LineBuffer& scr = scripts.Scr;
   LineBuffer& del = scripts.Delete;
   LineBuffer& pdf = scripts.PdfClean;
   scr.Clear();
 
-  const char drive = genDirRaw.empty() ? '\0' : genDirRaw[0];
-  scr.Append(s.DriveCmd + " " + DriveText(drive, target) + ":");
-  scr.Append(s.ChDirCmd + " " + quoted(masterDir));
-  scr.Append(s.LatexCmd + " " + quoted(inGen + output + ".tex"));
-  for (const char* ext : {".aux", ".dvi", ".log"})
-    scr.Append(s.MoveCmd + " " + quoted(output + ext) + " " + quoted(inGen));
-  scr.Append(s.CopyCmd + " " + quoted(utilsDir + sep + s.BboxExeName) + " " + quoted(inGen));
-  scr.Append(s.ChDirCmd + " " + quoted(genDir));
-  scr.Append(s.DvipsCmd + " -Ppdf -o " + quoted(inGen + output + ".ps") + " " +
-             quoted(inGen + output + ".dvi"));
-  for (const char* ext : {".aux", ".dvi", ".log", ".ps"})
-    del.Append(s.DeleteCmd + " " + quoted(inGen + output + ext));
+  // A fixed line is joined in one reused string and gets the target's separators before it is
+  // appended.
+  const std::string separator = target == 1 ? "\\" : "/";
+  std::string line;
+  auto add = [&](LineBuffer& to, std::initializer_list<std::string_view> parts) {
+    line.clear();
+    for (const std::string_view part : parts) line += part;
+    ReplaceSeparators(line, separator);
+    to.Append(line);
+  };
 
+  const char drive = genDirRaw.empty() ? '\0' : genDirRaw[0];
+  add(scr, {s.DriveCmd, " ", DriveText(drive, target), ":"});
+  add(scr, {s.ChDirCmd, " ", quote, masterDir, quote});
+  add(scr, {s.LatexCmd, " ", quote, inGen, output, ".tex", quote});
+  for (const char* ext : {".aux", ".dvi", ".log"})
+    add(scr, {s.MoveCmd, " ", quote, output, ext, quote, " ", quote, inGen, quote});
+  add(scr, {s.CopyCmd, " ", quote, utilsDir, sep, s.BboxExeName, quote, " ", quote, inGen, quote});
+  add(scr, {s.ChDirCmd, " ", quote, genDir, quote});
+  add(scr, {s.DvipsCmd, " -Ppdf -o ", quote, inGen, output, ".ps", quote, " ", quote, inGen, output,
+            ".dvi", quote});
+  for (const char* ext : {".aux", ".dvi", ".log", ".ps"})
+    add(del, {s.DeleteCmd, " ", quote, inGen, output, ext, quote});
+
+  // What the lines of every figure share, with the target's separators once for all: a figure
+  // adds its page, its name and its base name, and its lines are joined straight into the
+  // buffers.
+  auto converted = [&separator](std::string text) {
+    ReplaceSeparators(text, separator);
+    return text;
+  };
+  const std::string psselectHead = converted(s.PsselectCmd + " -p");
+  const std::string psselectMiddle = converted(" \"" + inGen + output + ".ps\" \"" + inGen);
+  const std::string perlHead =
+      converted(s.PerlCmd + " \"" + utilsDir + sep + s.Ps2epsCmd + "\" -l -f \"" + inGen);
+  const std::string epstopdfHead = converted(s.EpstopdfCmd + " \"" + inGen);
+  const std::string epstopdfMiddle =
+      converted(".eps\"" + s.EpstopdfOptions + " --outfile=\"" + masterDir + sep);
+  const std::string pdfHead = converted(s.DeleteCmd + " \"" + masterDir + sep);
+  const std::string deleteHead = converted(s.DeleteCmd + " \"" + inGen);
+
+  std::string rawBase;
   for (size_t i = figureNames.size(); i-- > 0;) {
     const std::string& rawName = figureNames[i];
     // A NUL would end the name for every program that reads the scripts.
@@ -86,29 +115,21 @@ void BuildScripts(const ToolState& s, const std::string& genDirRaw, const std::s
       ShowMessage(UnsafeNameMessage(rawName));
       continue;
     }
-    std::string rawBase;
     FigureBaseName(rawName, rawBase);
-    const std::string name = q(rawName);
-    const std::string base = q(rawBase);
+    const std::string name = converted(q(rawName));
+    const std::string base = converted(q(rawBase));
     const std::string page = std::to_string(i + 1);
-    scr.Append(s.PsselectCmd + " -p" + page + " " + quoted(inGen + output + ".ps") + " " +
-               quoted(inGen + base + ".ps"));
-    scr.Append(s.PerlCmd + " " + quoted(utilsDir + sep + s.Ps2epsCmd) + " -l -f " +
-               quoted(inGen + base + ".ps"));
-    scr.Append(s.EpstopdfCmd + " " + quoted(inGen + base + ".eps") + s.EpstopdfOptions +
-               " --outfile=" + quoted(masterDir + sep + name + ".pdf"));
-    pdf.Append(s.DeleteCmd + " " + quoted(masterDir + sep + name + ".pdf"));
-    del.Append(s.DeleteCmd + " " + quoted(inGen + base + ".ps"));
-    del.Append(s.DeleteCmd + " " + quoted(inGen + base + ".eps"));
+    scr.AppendJoined({psselectHead, page, psselectMiddle, base, ".ps\""});
+    scr.AppendJoined({perlHead, base, ".ps\""});
+    scr.AppendJoined({epstopdfHead, base, epstopdfMiddle, name, ".pdf\""});
+    pdf.AppendJoined({pdfHead, name, ".pdf\""});
+    del.AppendJoined({deleteHead, base, ".ps\""});
+    del.AppendJoined({deleteHead, base, ".eps\""});
   }
 
   // A POSIX shell looks a bare name up on PATH, never in the current directory.
-  scr.Append(target == 1 ? s.CleanScriptName : "./" + s.CleanScriptName);
-  del.Append(s.DeleteCmd + " " + quoted(inGen + s.BboxExeName));
-
-  ConvertMemoSeparators(scr, target);
-  ConvertMemoSeparators(del, target);
-  ConvertMemoSeparators(pdf, target);
+  add(scr, {target == 1 ? "" : "./", s.CleanScriptName});
+  add(del, {s.DeleteCmd, " ", quote, inGen, s.BboxExeName, quote});
 }
 
 }  // namespace kolvane

@@ -19,6 +19,12 @@ inline bool SameChar(char a, char b) {
 bool MatchAt(const std::string& pattern, MemoWrapper& cursor, int32_t& endLine,
              int32_t& endColumn);
 
+/// MatchAt at the stop (line, column) of the cursor's memo. A pattern that ends on that line
+/// is compared in place and the cursor is not touched; one that runs on past the line's end is
+/// left to MatchAt, which needs the cursor and leaves it on (line, column).
+bool MatchAtStop(const std::string& pattern, MemoWrapper& cursor, int32_t line, int32_t column,
+                 int32_t& endLine, int32_t& endColumn);
+
 /// Searches forward from the cursor for `pattern` outside comments: a `comment` character not
 /// directly after an `escape` character hides the rest of its line. On success the cursor
 /// stands on the match's first character; otherwise all four outputs hold where the search

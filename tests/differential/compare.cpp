@@ -251,6 +251,14 @@ std::vector<Place> HarvestStarts(const Lines& lines) {
   return starts;
 }
 
+/// The model shows the gauge at every stop; the core tells it each value once, when it changes.
+std::vector<int> ToldOnce(const std::vector<int>& values) {
+  std::vector<int> once;
+  for (const int value : values)
+    if (once.empty() || once.back() != value) once.push_back(value);
+  return once;
+}
+
 std::string CheckExtractGraphics(const Lines& lines) {
   const LineBuffer master = BufferOf(lines);
   // The body start under two master directories, the other starts under one.
@@ -276,7 +284,7 @@ std::string CheckExtractGraphics(const Lines& lines) {
     d.Add("figure memo", coreFigures.Lines(), modelFigures)
         .Add("names", coreNames, modelNames)
         .Add("messages", messages.messages, observed.messages)
-        .Add("gauge", gauge.values, observed.progress);
+        .Add("gauge", gauge.values, ToldOnce(observed.progress));
     if (d.Failed()) {
       return d.Text("ExtractGraphics from " + Show(start) + " in " + Show(masterDir));
     }

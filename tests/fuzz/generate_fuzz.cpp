@@ -452,7 +452,7 @@ void CheckScripts(const ToolState& state, const Memos& memos, const std::vector<
       leftOut.push_back(name);
       continue;
     }
-    const std::string& pdfLine = memos.MemoPdfClean.Get(static_cast<int32_t>(atPdf));
+    const std::string_view pdfLine = memos.MemoPdfClean.Get(static_cast<int32_t>(atPdf));
     ++atPdf;
     const std::vector<Words> scrLines = expected.ScrFigure(name, i + 1);
     const std::vector<Words> delLines = expected.DeleteFigure(name);
