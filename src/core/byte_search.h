@@ -58,13 +58,18 @@ inline size_t CountLineBreaks(const char* from, const char* end) {
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
   while (end - from > 16) {  // the byte after the sixteen is read too
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 1));
-    const auto lfs = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
-    const auto crs = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
-    const auto lfAfter = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)));
-    breaks += static_cast<size_t>(std::popcount(lfs | (crs & ~lfAfter)));
-    from += 16;
+    // Each of the sixteen byte lanes counts the breaks at its place, up to 255 rounds, and the
+    // lanes are summed then: no bit count per round, which baseline x86-64 has no instruction for.
+    __m128i counts = _mm_setzero_si128();
+    for (int round = 0; round < 255 && end - from > 16; ++round, from += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 1));
+      const __m128i lone = _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(bytes, cr));
+      counts = _mm_sub_epi8(counts, _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), lone));
+    }
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    breaks += static_cast<size_t>(_mm_extract_epi16(sums, 0)) +
+              static_cast<size_t>(_mm_extract_epi16(sums, 4));
   }
 #endif
   for (; from < end; ++from)

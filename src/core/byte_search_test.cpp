@@ -50,11 +50,16 @@ TEST(CountLineBreaksTest, CountsEachBreakOnce) {
       {std::string(31, 'x') + "\r\n\r", 2},
       {std::string(16, '\n') + std::string(16, '\r'), 32},
       {std::string(40, 'x') + "\r", 1},
+      // More breaks than one byte lane can count before the lanes are summed.
+      {std::string(16 * 300 + 5, '\n'), 16 * 300 + 5},
   };
   for (const auto& [text, breaks] : cases) {
-    SCOPED_TRACE(::testing::PrintToString(text));
+    SCOPED_TRACE(::testing::PrintToString(text.substr(0, 40)));
     EXPECT_EQ(breaks, CountLineBreaks(text.data(), text.data() + text.size()));
   }
+  std::string pairs;
+  for (int i = 0; i < 3000; ++i) pairs += "\r\n";
+  EXPECT_EQ(3000u, CountLineBreaks(pairs.data(), pairs.data() + pairs.size()));
 }
 
 }  // namespace

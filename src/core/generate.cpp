@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "batch_code_page.h"
 #include "graphics.h"
@@ -90,6 +95,48 @@ bool CheckWindowsTexts(const ToolState& state, const std::string& genDir,
   return true;
 }
 
+/// Writes `lines`, each followed by `lineEnd`, into `file`. The bytes pass through a buffer a
+/// megabyte at a time: a file as large as the master needs no buffer of its size.
+bool WriteLines(const LineBuffer& lines, std::string_view lineEnd, AtomicFileWriter& file,
+                std::string& error) {
+  constexpr size_t kChunkBytes = size_t{1} << 20;
+  std::string chunk;
+  chunk.reserve(kChunkBytes + 4096);
+  for (int32_t i = 0; i < lines.Count(); ++i) {
+    chunk += lines.Get(i);
+    chunk += lineEnd;
+    if (chunk.size() < kChunkBytes) continue;
+    if (!file.Write(chunk, error)) return false;
+    chunk.clear();
+  }
+  return file.Write(chunk, error);
+}
+
+bool AllAscii(const LineBuffer& lines) {
+  for (int32_t i = 0; i < lines.Count(); ++i)
+    if (!IsAscii(lines.Get(i))) return false;
+  return true;
+}
+
+/// One of the four files on its way to the disk.
+struct PendingFile {
+  const Output* output = nullptr;
+  const char* lineEnd = "\r\n";
+  bool executable = false;
+  AtomicFileWriter file;
+  bool written = false;
+  std::string error;
+
+  void Write(bool recodeForCmd) {
+    if (recodeForCmd && !AllAscii(output->lines)) {
+      // cmd reads a batch script in the console's code page: such a script is recoded whole.
+      written = file.Write(BatchScriptBytes(output->lines.Text(lineEnd), lineEnd), error);
+    } else {
+      written = WriteLines(output->lines, lineEnd, file, error);
+    }
+  }
+};
+
 }  // namespace
 
 bool SaveOutputs(const ToolState& state, const Memos& memos, const std::string& genDir,
@@ -101,23 +148,46 @@ bool SaveOutputs(const ToolState& state, const Memos& memos, const std::string& 
       {memos.MemoDelete, inGen + state.CleanScriptName + state.ScriptExt, true},
       {memos.MemoPdfClean, inGen + state.CleanPdfScriptName + state.ScriptExt, true},
   };
+  constexpr size_t kFiles = std::size(outputs);
   const bool unix = state.TargetSystem == 2;
-  // A POSIX shell would take a CR as part of each command's last word.
-  auto lineEndOf = [unix](const Output& output) { return output.isScript && unix ? "\n" : "\r\n"; };
-  // Each file is made in one buffer and written at once; the buffer serves all four in turn.
-  size_t largest = 0;
-  for (const Output& output : outputs)
-    largest = std::max(largest, output.lines.TextSize(lineEndOf(output)));
-  std::string bytes;
-  bytes.reserve(largest);
-  AdviseLargeBuffer(bytes.data(), bytes.capacity());
-  for (const Output& output : outputs) {
-    const char* lineEnd = lineEndOf(output);
-    bytes.clear();
-    output.lines.AppendText(bytes, lineEnd);
-    // cmd reads a batch script in the console's code page; ASCII needs no second look.
-    if (output.isScript && !unix && !IsAscii(bytes)) bytes = BatchScriptBytes(bytes, lineEnd);
-    if (!WriteWholeFile(output.path, bytes, output.isScript && unix, error)) return false;
+  PendingFile pending[kFiles];
+  std::string openError;
+  size_t opened = 0;
+  for (; opened < kFiles; ++opened) {
+    PendingFile& p = pending[opened];
+    p.output = &outputs[opened];
+    // A POSIX shell would take a CR as part of each command's last word.
+    p.executable = p.output->isScript && unix;
+    p.lineEnd = p.executable ? "\n" : "\r\n";
+    if (!p.file.Open(p.output->path, openError)) break;
+  }
+
+  // The files are filled side by side, each from its own buffer into its own new file.
+  std::vector<std::thread> writers;
+  for (size_t i = 0; i < opened; ++i) {
+    PendingFile& p = pending[i];
+    const bool recode = p.output->isScript && !unix;
+    try {
+      writers.emplace_back([&p, recode] { p.Write(recode); });
+    } catch (const std::system_error&) {
+      p.Write(recode);  // no thread to be had: written here instead
+    }
+  }
+  for (std::thread& writer : writers) writer.join();
+
+  // They take their places in order, as if written one after another: the files before a
+  // failure are saved, those after it are dropped unseen.
+  for (size_t i = 0; i < opened; ++i) {
+    PendingFile& p = pending[i];
+    if (!p.written) {
+      error = p.error;
+      return false;
+    }
+    if (!p.file.Commit(p.executable, error)) return false;
+  }
+  if (opened < kFiles) {
+    error = openError;
+    return false;
   }
   return true;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -206,6 +208,12 @@ TEST(GenerateTest, SaveFailureStopsAtThatFile) {
   EXPECT_EQ("Saving data...", f.statuses.back());
   EXPECT_TRUE(fs::exists(f.Gen("figures.tex")));
   EXPECT_FALSE(fs::exists(f.Gen("clean.bat")));
+  // The files after the failing one, written side by side with it, leave nothing behind.
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(f.Gen("")))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ((std::vector<std::string>{"figures.tex", "runme.bat"}), left);
   EXPECT_EQ(13, f.memos.MemoScr.Count());  // the buffers keep their new contents
 }
 

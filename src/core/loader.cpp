@@ -38,7 +38,7 @@ bool LoadMasterFile(const std::string& fileName, LineBuffer& master, std::string
     // Room for the whole file at once: growing the text as it is read would, for a moment,
     // hold it twice and more.
     std::error_code ec;
-    const auto size = std::filesystem::file_size(fileName, ec);
+    const auto size = std::filesystem::file_size(FsPath(fileName), ec);
     if (!ec) {
       bytes.reserve(static_cast<size_t>(size));
       AdviseLargeBuffer(bytes.data(), bytes.capacity());

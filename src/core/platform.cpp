@@ -134,7 +134,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
   return true;
 }
 
-bool WriteDescriptor(int fd, const std::string& bytes, const std::string& path,
+bool WriteDescriptor(int fd, std::string_view bytes, const std::string& path,
                      std::string& error) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -153,59 +153,89 @@ bool WriteDescriptor(int fd, const std::string& bytes, const std::string& path,
   return true;
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& bytes, bool executable,
-                    std::string& error) {
+AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+void AtomicFileWriter::Discard() {
+  if (fd_ < 0) return;
+#ifdef _WIN32
+  _close(fd_);
+#else
+  close(fd_);
+#endif
+  fd_ = -1;
+  RemoveFile(temp_);
+}
+
+bool AtomicFileWriter::Open(const std::string& path, std::string& error) {
   // The bytes go to a new file beside the target, made with exclusive create so that no file
   // or link already there is written through, and are renamed over the target only when
   // complete: the target is then the old file or the new one, never a part, and a link in its
   // place is replaced, not followed.
-  const std::string host = HostPath(path);
+  Discard();
+  path_ = path;
+  host_ = HostPath(path);
 #ifdef _WIN32
-  const size_t slash = host.find_last_of("/\\");  // Windows takes either separator
+  const size_t slash = host_.find_last_of("/\\");  // Windows takes either separator
 #else
-  const size_t slash = host.find_last_of('/');
+  const size_t slash = host_.find_last_of('/');
 #endif
-  const std::string dir = slash == std::string::npos ? "" : host.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
+  const std::string dir = slash == std::string::npos ? "" : host_.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? host_ : host_.substr(slash + 1);
 #ifdef _WIN32
-  (void)executable;
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temp = dir + "." + name + ".new" + std::to_string(attempt);
-    fd = _wopen(WideText(temp).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, 0666);
-    if (fd < 0 && errno != EEXIST) break;
+  for (int attempt = 0; fd_ < 0 && attempt < 100; ++attempt) {
+    temp_ = dir + "." + name + ".new" + std::to_string(attempt);
+    fd_ = _wopen(WideText(temp_).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, 0666);
+    if (fd_ < 0 && errno != EEXIST) break;
   }
 #else
-  std::string temp = dir + "." + name + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
+  temp_ = dir + "." + name + ".XXXXXX";
+  fd_ = mkstemp(temp_.data());
 #endif
-  if (fd < 0) {
+  if (fd_ < 0) {
     error = "Cannot create file \"" + path + "\": " + ErrnoText(errno);
     return false;
   }
-  bool ok = WriteDescriptor(fd, bytes, path, error);
+  return true;
+}
+
+bool AtomicFileWriter::Write(std::string_view bytes, std::string& error) {
+  if (WriteDescriptor(fd_, bytes, path_, error)) return true;
+  Discard();
+  return false;
+}
+
+bool AtomicFileWriter::Commit(bool executable, std::string& error) {
+  bool ok = true;
 #ifndef _WIN32
   // mkstemp makes the file private; the result gets the mode a new file of the user's would.
   const mode_t mask = umask(0);
   umask(mask);
-  if (ok && fchmod(fd, (executable ? 0777 : 0666) & ~mask) != 0) {
-    error = "Cannot write file \"" + path + "\": " + ErrnoText(errno);
+  if (fchmod(fd_, (executable ? 0777 : 0666) & ~mask) != 0) {
+    error = "Cannot write file \"" + path_ + "\": " + ErrnoText(errno);
     ok = false;
   }
-  if (close(fd) != 0 && ok) {
+  const int closed = close(fd_);
 #else
-  if (_close(fd) != 0 && ok) {
+  (void)executable;
+  const int closed = _close(fd_);
 #endif
-    error = "Cannot write file \"" + path + "\": " + ErrnoText(errno);
+  fd_ = -1;
+  if (closed != 0 && ok) {
+    error = "Cannot write file \"" + path_ + "\": " + ErrnoText(errno);
     ok = false;
   }
-  if (ok && !RenameOver(temp, host)) {
-    error = "Cannot create file \"" + path + "\": " + ErrnoText(errno);
+  if (ok && !RenameOver(temp_, host_)) {
+    error = "Cannot create file \"" + path_ + "\": " + ErrnoText(errno);
     ok = false;
   }
-  if (!ok) RemoveFile(temp);
+  if (!ok) RemoveFile(temp_);
   return ok;
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes, bool executable,
+                    std::string& error) {
+  AtomicFileWriter file;
+  return file.Open(path, error) && file.Write(bytes, error) && file.Commit(executable, error);
 }
 
 void AdviseLargeBuffer(void* data, size_t size) {

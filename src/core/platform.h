@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace kolvane {
 
@@ -52,15 +53,36 @@ std::FILE* OpenFile(const std::string& path, const char* mode);
 /// the file.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
 
-/// Writes `bytes` as the file `path`, replacing an existing one; `executable` makes it a
-/// program on POSIX hosts (mode 0777 less the umask). The bytes go to a new file beside it that
-/// is renamed over it when complete, so a failed write leaves the old file whole, and a link at
-/// `path` is replaced, not followed. On failure gives a one-line error naming the file.
-bool WriteWholeFile(const std::string& path, const std::string& bytes, bool executable,
+/// A file written whole or not at all. Open makes a new file beside `path` (exclusive create,
+/// so no file or link there is written through); Write adds bytes to it; Commit renames it over
+/// `path`, so `path` is the old file or the new one, never a part, and a link in its place is
+/// replaced, not followed. `executable` makes it a program on POSIX hosts (mode 0777 less the
+/// umask, else 0666 less the umask). A failed step, or a writer dropped before Commit, removes
+/// the new file. Every failure gives a one-line error naming `path`.
+class AtomicFileWriter {
+ public:
+  AtomicFileWriter() = default;
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  bool Open(const std::string& path, std::string& error);
+  bool Write(std::string_view bytes, std::string& error);
+  bool Commit(bool executable, std::string& error);
+
+ private:
+  void Discard();
+
+  std::string path_, host_, temp_;
+  int fd_ = -1;
+};
+
+/// Writes `bytes` as the file `path` with an AtomicFileWriter, replacing an existing one.
+bool WriteWholeFile(const std::string& path, std::string_view bytes, bool executable,
                     std::string& error);
 
 /// Writes all of `bytes` to the open file `fd`; on failure gives a one-line error naming `path`.
-bool WriteDescriptor(int fd, const std::string& bytes, const std::string& path, std::string& error);
+bool WriteDescriptor(int fd, std::string_view bytes, const std::string& path, std::string& error);
 
 /// Tells the system that the freshly allocated, still untouched `size` bytes at `data` are about
 /// to be filled: where the system has transparent huge pages (Linux), they then come in 2 MB at a
