@@ -51,6 +51,27 @@ inline const char* FindEither(const char* from, const char* end, char a, char b)
   return FindEither(from, from, end, a, b);
 }
 
+/// How many bytes in [from, end) are `c`.
+inline size_t CountByte(const char* from, const char* end, char c) {
+  size_t count = 0;
+#ifdef KOLVANE_SSE2
+  const __m128i wanted = _mm_set1_epi8(c);
+  while (end - from >= 16) {
+    // Byte lanes count up to 255 rounds, then are summed (see CountLineBreaks).
+    __m128i counts = _mm_setzero_si128();
+    for (int round = 0; round < 255 && end - from >= 16; ++round, from += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, wanted));
+    }
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    count += static_cast<size_t>(_mm_extract_epi16(sums, 0)) +
+             static_cast<size_t>(_mm_extract_epi16(sums, 4));
+  }
+#endif
+  for (; from < end; ++from) count += static_cast<size_t>(*from == c);
+  return count;
+}
+
 /// The line breaks in [from, end): each LF, and each CR not followed by an LF.
 inline size_t CountLineBreaks(const char* from, const char* end) {
   size_t breaks = 0;

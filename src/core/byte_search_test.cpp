@@ -37,6 +37,13 @@ TEST(FindEitherTest, BytesAboveSevenBitsAndNul) {
   EXPECT_EQ(end, FindEither(text.data() + 4, end, 'a', 'b'));
 }
 
+TEST(CountByteTest, CountsEveryCopyAcrossSteps) {
+  const std::pair<std::string, size_t> cases[] = {
+      {"", 0}, {"a\nb", 1}, {std::string(15, 'x') + "\n\n", 2}, {std::string(16 * 300 + 7, '\n'), 16 * 300 + 7}};
+  for (const auto& [text, count] : cases)
+    EXPECT_EQ(count, CountByte(text.data(), text.data() + text.size(), '\n')) << text.size();
+}
+
 // A CR LF pair counts once, also where it straddles two sixteen-byte steps.
 TEST(CountLineBreaksTest, CountsEachBreakOnce) {
   const std::pair<std::string, size_t> cases[] = {

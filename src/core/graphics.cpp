@@ -1,6 +1,8 @@
 #include "graphics.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "braced.h"
 #include "memo_wrapper.h"
@@ -18,6 +20,50 @@ bool MayBeginFigureCommand(const char* backslash, const char* lineEnd) {
   if (backslash + 1 == lineEnd) return true;
   const char next = static_cast<char>(backslash[1] | 0x20);  // folds exactly P and I, as SameChar
   return next == 'p' || next == 'i';
+}
+
+#ifdef KOLVANE_SSE2
+/// Bit i set where position `at + i` is a stop that matters, as HarvestStop judges it; reads
+/// the bytes from `at - 1` to `at + 16`.
+uint32_t HarvestStopMask(const char* at) {
+  auto load = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  const __m128i bytes = load(at);
+  const __m128i before = load(at - 1);
+  const __m128i after = _mm_or_si128(load(at + 1), _mm_set1_epi8(0x20));
+  const __m128i comment = _mm_andnot_si128(_mm_cmpeq_epi8(before, _mm_set1_epi8('\\')),
+                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('%')));
+  const __m128i command = _mm_and_si128(
+      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')),
+      _mm_or_si128(_mm_cmpeq_epi8(after, _mm_set1_epi8('p')),
+                   _mm_cmpeq_epi8(after, _mm_set1_epi8('i'))));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(comment, command)));
+}
+#endif
+
+/// The first stop in [from, end) of a line ending at `end` that opens a comment or may begin a
+/// figure command, or `end`; `previous` stands for the character before `from`. The stops passed
+/// over on the way need nothing.
+const char* HarvestStop(const char* from, const char* end, char previous) {
+  auto matters = [end](const char* at, char before) {
+    return *at == '%' ? before != '\\' : *at == '\\' && MayBeginFigureCommand(at, end);
+  };
+  if (from == end || matters(from, previous)) return from;
+  const char* at = from + 1;
+#ifdef KOLVANE_SSE2
+  // Sixteen positions at a time while both neighbours of each are on the line; the last
+  // sixteen before the line's last character as one step, overlapping the one before.
+  const char* const last = end - 1;
+  if (last - at >= 16) {
+    for (; last - at >= 16; at += 16)
+      if (const uint32_t mask = HarvestStopMask(at)) return at + std::countr_zero(mask);
+    const uint32_t mask = HarvestStopMask(last - 16) >> (at - (last - 16));
+    if (mask != 0) return at + std::countr_zero(mask);
+    at = last;
+  }
+#endif
+  for (; at < end; ++at)
+    if (matters(at, at[-1])) return at;
+  return end;
 }
 
 /// `line` from `from`, at most `count` characters, clipped to the line's end.
@@ -84,13 +130,7 @@ void ExtractGraphics(const LineBuffer& master, LineBuffer& figures, int32_t star
     const char* const from = begin + column;
     // The next stop on this line that opens a comment or may begin a figure command; the
     // stops passed over on the way need nothing.
-    const char* at = from;
-    for (;; ++at) {
-      at = FindEither(begin, at, end, '\\', '%');
-      if (at == end) break;
-      const char before = at > from ? at[-1] : previous;
-      if (*at == '%' ? before != '\\' : MayBeginFigureCommand(at, end)) break;
-    }
+    const char* const at = HarvestStop(from, end, previous);
     if (at == end) {
       // On to the next line, whose first stop follows this line's last.
       if (!text.empty()) gauge.RunTo(lineStart + static_cast<int32_t>(text.size()) - 1);

@@ -88,11 +88,20 @@ void LineBuffer::TakeText(std::string&& text) {
   auto owned = std::make_shared<const std::string>(std::move(text));
   owners_.push_back(owned);
   const char* const end = owned->data() + owned->size();
+  // Most texts end their lines with LF alone; then counting and finding LFs is all it takes,
+  // and the C library's search for one is the fastest there is.
+  const bool anyCr = std::memchr(owned->data(), '\r', owned->size()) != nullptr;
   // Counted first, so that the views take exactly the room they need.
-  lines_.reserve(CountLineBreaks(owned->data(), end) + 1);
+  lines_.reserve((anyCr ? CountLineBreaks(owned->data(), end) : CountByte(owned->data(), end, '\n')) + 1);
   const char* start = owned->data();
   while (start < end) {
-    const char* stop = FindEither(start, end, '\r', '\n');
+    const char* stop = end;
+    if (!anyCr) {
+      const void* lf = std::memchr(start, '\n', static_cast<size_t>(end - start));
+      stop = lf != nullptr ? static_cast<const char*>(lf) : end;
+    } else {
+      stop = FindEither(start, end, '\r', '\n');
+    }
     lines_.emplace_back(start, static_cast<size_t>(stop - start));
     if (stop == end) return;
     start = stop + 1;
