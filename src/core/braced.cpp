@@ -16,6 +16,44 @@ bool ExtractBraced(std::string& contents, MemoWrapper& cursor, int32_t& openLine
 
   for (;;) {
     if (position >= total) return false;
+    if (cursor.OnCharacter()) {
+      // The rest of this line at once, as the steps below would take it, up to a comment,
+      // which they handle, or the closing brace.
+      const std::string_view text = cursor.Source().Get(line);
+      size_t i = static_cast<size_t>(column);
+      for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (previous != '\\' && c == '%') break;
+        if (!opened && c == '{') {
+          opened = true;
+          depth = 1;
+          openLine = line;
+          openColumn = static_cast<int32_t>(i);
+        } else {
+          if (c == '{')
+            ++depth;
+          else if (c == '}')
+            --depth;
+          if (opened && depth == 0) break;
+        }
+        previous = c;
+      }
+      if (i < text.size() && opened && depth == 0) {
+        closeLine = line;
+        closeColumn = static_cast<int32_t>(i);
+        break;
+      }
+      if (i > static_cast<size_t>(column)) {
+        if (i < text.size()) {
+          cursor.GoTo(line, static_cast<int32_t>(i));  // on the comment's "%"
+        } else {
+          cursor.GoTo(line, static_cast<int32_t>(text.size()) - 1);
+          if (!cursor.Next()) return false;
+        }
+        cursor.GetPosition(position, line, column);
+        continue;
+      }
+    }
     const char current = cursor.CurrentChar();
     if (previous != '\\' && current == '%') {
       cursor.GoTo(line + 1, 0);
@@ -111,6 +149,43 @@ bool SkipOptionalArguments(MemoWrapper& cursor, int32_t& line, int32_t& column) 
       if (!cursor.OnCharacter()) {
         moved = advance();
         continue;
+      }
+      {
+        // The rest of this line at once, as the steps below would take it, up to a comment,
+        // which they handle, or the closing bracket.
+        const std::string_view text = cursor.Source().Get(atLine);
+        size_t i = static_cast<size_t>(atColumn);
+        bool closed = false;
+        for (; i < text.size(); ++i) {
+          const char c = text[i];
+          if (previous != '\\' && c == '%') break;
+          if (c == '{') {
+            ++depth;
+          } else if (c == '}') {
+            if (depth > 0) --depth;
+          } else if (c == ']' && depth == 0) {
+            closed = true;
+            break;
+          }
+          previous = c;
+        }
+        if (closed) {
+          cursor.GoTo(atLine, static_cast<int32_t>(i));
+          cursor.GetPosition(position, atLine, atColumn);
+          line = atLine;
+          column = atColumn;
+          break;
+        }
+        if (i > static_cast<size_t>(atColumn)) {
+          if (i < text.size()) {
+            cursor.GoTo(atLine, static_cast<int32_t>(i));  // on the comment's "%"
+            cursor.GetPosition(position, atLine, atColumn);
+          } else {
+            cursor.GoTo(atLine, static_cast<int32_t>(text.size()) - 1);
+            moved = advance();
+          }
+          continue;
+        }
       }
       const char c = cursor.CurrentChar();
       if (previous != '\\' && c == '%') {
