@@ -226,6 +226,8 @@ GenerateResult Generate(ToolState& state, Memos& memos, const std::string& outpu
   status("Done.");
   status("Generatig LaTeX script...");
   LineBuffer& final = memos.MemoFinal;
+  final.Reserve(static_cast<size_t>(memos.MemoHeader.Count()) +
+                static_cast<size_t>(memos.MemoGraph.Count()) + 3);
   final.AppendLines(memos.MemoHeader);
   final.Append("\\pagestyle{empty}");
   final.Append("\\begin{document}");

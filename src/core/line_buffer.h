@@ -36,6 +36,9 @@ class LineBuffer {
   /// Appends every line of `source`, without copying them.
   void AppendLines(const LineBuffer& source);
   void Clear();
+  /// Room for `lines` lines in all, where the count is known before they are appended: a
+  /// buffer that grew to it by doubling would, for a moment, hold its views twice.
+  void Reserve(size_t lines) { lines_.reserve(lines); }
 
   /// The lines as strings of their own: for showing and comparing, not for scanning.
   std::vector<std::string> Lines() const { return {lines_.begin(), lines_.end()}; }

@@ -64,6 +64,11 @@ void BuildScripts(const ToolState& s, const std::string& genDirRaw, const std::s
   LineBuffer& del = scripts.Delete;
   LineBuffer& pdf = scripts.PdfClean;
   scr.Clear();
+  // Nine lines, three a figure and the clean call; four, two a figure and one; one a figure.
+  const size_t figures = figureNames.size();
+  scr.Reserve(10 + 3 * figures);
+  del.Reserve(static_cast<size_t>(del.Count()) + 5 + 2 * figures);
+  pdf.Reserve(static_cast<size_t>(pdf.Count()) + figures);
 
   // A fixed line is joined in one reused string and gets the target's separators before it is
   // appended.
