@@ -91,6 +91,9 @@ bool FindText(const std::string& pattern, MemoWrapper& cursor, char comment, cha
       if (!SameChar(before, escape) && SameChar(current, comment)) {
         column = static_cast<int32_t>(text.size());  // the rest of the line is a comment
       } else if (!pattern.empty() && SameChar(current, pattern[0]) &&
+                 // most stops fail on the pattern's second character, seen here at once
+                 (pattern.size() < 2 || static_cast<size_t>(k) + 1 >= text.size() ||
+                  SameChar(pattern[1], text[static_cast<size_t>(k) + 1])) &&
                  MatchAtStop(pattern, cursor, line, k, endLine, endColumn)) {
         cursor.GoTo(line, k);
         startLine = line;
