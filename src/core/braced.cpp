@@ -16,70 +16,50 @@ bool ExtractBraced(std::string& contents, MemoWrapper& cursor, int32_t& openLine
 
   for (;;) {
     if (position >= total) return false;
-    if (cursor.OnCharacter()) {
-      // The rest of this line at once, as the steps below would take it, up to a comment,
-      // which they handle, or the closing brace.
-      const std::string_view text = cursor.Source().Get(line);
-      size_t i = static_cast<size_t>(column);
-      for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (previous != '\\' && c == '%') break;
-        if (!opened && c == '{') {
-          opened = true;
-          depth = 1;
-          openLine = line;
-          openColumn = static_cast<int32_t>(i);
-        } else {
-          if (c == '{')
-            ++depth;
-          else if (c == '}')
-            --depth;
-          if (opened && depth == 0) break;
-        }
-        previous = c;
-      }
-      if (i < text.size() && opened && depth == 0) {
-        closeLine = line;
-        closeColumn = static_cast<int32_t>(i);
-        break;
-      }
-      if (i > static_cast<size_t>(column)) {
-        if (i < text.size()) {
-          cursor.GoTo(line, static_cast<int32_t>(i));  // on the comment's "%"
-        } else {
-          cursor.GoTo(line, static_cast<int32_t>(text.size()) - 1);
-          if (!cursor.Next()) return false;
-        }
-        cursor.GetPosition(position, line, column);
-        continue;
-      }
-    }
-    const char current = cursor.CurrentChar();
-    if (previous != '\\' && current == '%') {
-      cursor.GoTo(line + 1, 0);
+    if (!cursor.OnCharacter()) {
+      // The stop of an empty line: nothing to take but the character it stands for.
+      if (!cursor.Next()) return false;
       cursor.GetPosition(position, line, column);
-      previous = current;
+      previous = '\0';
       continue;
     }
-    if (!opened && current == '{') {
-      opened = true;
-      depth = 1;
-      openLine = line;
-      openColumn = column;
-    } else {
-      if (current == '{')
-        ++depth;
-      else if (current == '}')
-        --depth;
-      if (opened && depth == 0) {
-        closeLine = line;
-        closeColumn = column;
-        break;
+    // The rest of this line at once, up to a comment or the closing brace.
+    const std::string_view text = cursor.Source().Get(line);
+    size_t i = static_cast<size_t>(column);
+    bool closed = false;
+    for (; i < text.size(); ++i) {
+      const char c = text[i];
+      if (previous != '\\' && c == '%') break;
+      if (!opened && c == '{') {
+        opened = true;
+        depth = 1;
+        openLine = line;
+        openColumn = static_cast<int32_t>(i);
+      } else {
+        if (c == '{')
+          ++depth;
+        else if (c == '}')
+          --depth;
+        if (opened && depth == 0) {
+          closed = true;
+          break;
+        }
       }
+      previous = c;
     }
-    if (!cursor.Next()) return false;
+    if (closed) {
+      closeLine = line;
+      closeColumn = static_cast<int32_t>(i);
+      break;
+    }
+    if (i < text.size()) {  // a comment: on to the next line
+      cursor.GoTo(line + 1, 0);
+      previous = '%';
+    } else {
+      cursor.GoTo(line, static_cast<int32_t>(text.size()) - 1);
+      if (!cursor.Next()) return false;
+    }
     cursor.GetPosition(position, line, column);
-    previous = current;
   }
 
   if (openLine == closeLine) {  // the usual name, on one line: the characters between at once
@@ -150,60 +130,37 @@ bool SkipOptionalArguments(MemoWrapper& cursor, int32_t& line, int32_t& column) 
         moved = advance();
         continue;
       }
-      {
-        // The rest of this line at once, as the steps below would take it, up to a comment,
-        // which they handle, or the closing bracket.
-        const std::string_view text = cursor.Source().Get(atLine);
-        size_t i = static_cast<size_t>(atColumn);
-        bool closed = false;
-        for (; i < text.size(); ++i) {
-          const char c = text[i];
-          if (previous != '\\' && c == '%') break;
-          if (c == '{') {
-            ++depth;
-          } else if (c == '}') {
-            if (depth > 0) --depth;
-          } else if (c == ']' && depth == 0) {
-            closed = true;
-            break;
-          }
-          previous = c;
-        }
-        if (closed) {
-          cursor.GoTo(atLine, static_cast<int32_t>(i));
-          cursor.GetPosition(position, atLine, atColumn);
-          line = atLine;
-          column = atColumn;
+      // The rest of this line at once, up to a comment or the closing bracket.
+      const std::string_view text = cursor.Source().Get(atLine);
+      size_t i = static_cast<size_t>(atColumn);
+      bool closed = false;
+      for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (previous != '\\' && c == '%') break;
+        if (c == '{') {
+          ++depth;
+        } else if (c == '}') {
+          if (depth > 0) --depth;
+        } else if (c == ']' && depth == 0) {
+          closed = true;
           break;
         }
-        if (i > static_cast<size_t>(atColumn)) {
-          if (i < text.size()) {
-            cursor.GoTo(atLine, static_cast<int32_t>(i));  // on the comment's "%"
-            cursor.GetPosition(position, atLine, atColumn);
-          } else {
-            cursor.GoTo(atLine, static_cast<int32_t>(text.size()) - 1);
-            moved = advance();
-          }
-          continue;
-        }
+        previous = c;
       }
-      const char c = cursor.CurrentChar();
-      if (previous != '\\' && c == '%') {
-        moved = nextLine();
-        previous = '\0';
-        continue;
-      }
-      if (c == '{') {
-        ++depth;
-      } else if (c == '}') {
-        if (depth > 0) --depth;
-      } else if (c == ']' && depth == 0) {
+      if (closed) {
+        cursor.GoTo(atLine, static_cast<int32_t>(i));
+        cursor.GetPosition(position, atLine, atColumn);
         line = atLine;
         column = atColumn;
         break;
       }
-      previous = c;
-      moved = advance();
+      if (i < text.size()) {  // a comment: on to the next line
+        moved = nextLine();
+        previous = '\0';
+      } else {
+        cursor.GoTo(atLine, static_cast<int32_t>(text.size()) - 1);
+        moved = advance();
+      }
     }
     if (!advance()) return true;
   }
