@@ -27,14 +27,6 @@ Outcome Cli(std::vector<std::string> args) {
   return {status, out.str(), err.str()};
 }
 
-const char* const kPaper =
-    "\\documentclass{article}\n"
-    "\\usepackage{graphicx,psfrag}\n"
-    "\\begin{document}\n"
-    "\\psfrag{x}{$x$}\n"
-    "\\includegraphics{fig1}\n"
-    "\\includegraphics[width=2cm]{sub/fig2}\n"
-    "\\end{document}\n";
 
 #ifndef _WIN32
 /// The executable, started from `cwd` with `args`; stderr goes to `errFile`.
@@ -60,7 +52,7 @@ TEST(CliTest, ExecutableWritesTheFourFilesForEachTarget) {
   test::ScopedTempDir dir("kolvane cli");
   const fs::path doc = dir.path() / "my doc";
   fs::create_directories(doc);
-  test::WriteFile(doc / "paper.tex", kPaper);
+  test::WriteFile(doc / "paper.tex", test::kTwoFigurePaper);
   const std::string d = doc.string(), t = dir.str();
   const std::string figures =
       Crlf({"\\documentclass{article}", "\\usepackage{graphicx,psfrag}", "", "\\pagestyle{empty}",
@@ -143,7 +135,7 @@ TEST(CliTest, Errors) {
                 "\": No such file or directory\n",
             o.err);
 
-  test::WriteFile(dir.path() / "paper.tex", kPaper);
+  test::WriteFile(dir.path() / "paper.tex", test::kTwoFigurePaper);
   fs::create_directories(dir.path() / "gen" / "figures.tex");
   o = Cli({"--quiet", "--target", "unix", dir.str() + "/paper.tex"});
   EXPECT_EQ(1, o.status);
@@ -238,7 +230,7 @@ TEST(CliTest, BuildIsASubcommandBesideTheOldForm) {
 
 TEST(CliTest, OutputNameOutsideTheWorkingDirectoryIsRefused) {
   test::ScopedTempDir dir;
-  test::WriteFile(dir.path() / "paper.tex", kPaper);
+  test::WriteFile(dir.path() / "paper.tex", test::kTwoFigurePaper);
   for (const char* name : {"../paper", "../x", "", "a\\b", "."}) {
     SCOPED_TRACE(name);
     const Outcome o = Cli({"--quiet", "--output", name, dir.str() + "/paper.tex"});
@@ -246,7 +238,7 @@ TEST(CliTest, OutputNameOutsideTheWorkingDirectoryIsRefused) {
     std::string error;
     CheckOutputName(name, error);
     EXPECT_EQ("kolvane: " + error + "\n", o.err);
-    EXPECT_EQ(kPaper, test::ReadFile(dir.path() / "paper.tex"));
+    EXPECT_EQ(test::kTwoFigurePaper, test::ReadFile(dir.path() / "paper.tex"));
     EXPECT_FALSE(fs::exists(dir.path() / "gen"));
   }
 }
@@ -256,7 +248,7 @@ TEST(CliTest, RunWithoutTheStartDirectoryIsRefused) {
   GTEST_SKIP() << "Windows does not remove the current directory of a process";
 #else
   test::ScopedTempDir dir;
-  test::WriteFile(dir.path() / "paper.tex", kPaper);
+  test::WriteFile(dir.path() / "paper.tex", test::kTwoFigurePaper);
   const fs::path gone = dir.path() / "gone";
   fs::create_directory(gone);
   const fs::path saved = fs::current_path();

@@ -1,6 +1,5 @@
 #include "generate.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <string_view>

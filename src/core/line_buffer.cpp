@@ -110,23 +110,15 @@ void LineBuffer::TakeText(std::string&& text) {
 }
 
 std::string LineBuffer::Text(std::string_view lineEnd) const {
-  std::string text;
-  AppendText(text, lineEnd);
-  return text;
-}
-
-size_t LineBuffer::TextSize(std::string_view lineEnd) const {
   size_t size = 0;
   for (const auto line : lines_) size += line.size() + lineEnd.size();
-  return size;
-}
-
-void LineBuffer::AppendText(std::string& text, std::string_view lineEnd) const {
-  text.reserve(text.size() + TextSize(lineEnd));
+  std::string text;
+  text.reserve(size);
   for (const auto line : lines_) {
     text += line;
     text += lineEnd;
   }
+  return text;
 }
 
 }  // namespace kolvane

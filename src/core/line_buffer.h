@@ -51,10 +51,6 @@ class LineBuffer {
 
   /// Every line followed by `lineEnd`, the last one included: one string, the size of a file.
   std::string Text(std::string_view lineEnd) const;
-  /// The size of Text(lineEnd).
-  size_t TextSize(std::string_view lineEnd) const;
-  /// As Text, appended to `text`: a caller saving one file after another reuses its room.
-  void AppendText(std::string& text, std::string_view lineEnd) const;
 
  private:
   class Store;

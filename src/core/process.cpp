@@ -53,7 +53,9 @@ HANDLE InheritedStdHandle(DWORD which) {
 ProcessResult RunInterpreterLine(const std::string& line, const std::string& directory) {
   ProcessResult result;
   const wchar_t* comspec = _wgetenv(L"COMSPEC");
-  const std::wstring interpreter = comspec != nullptr && *comspec != L'\0' ? comspec : L"cmd.exe";
+  const bool named = comspec != nullptr && *comspec != L'\0';
+  // Without COMSPEC, cmd.exe is looked up as any program is.
+  const std::wstring interpreter = named ? comspec : L"cmd.exe";
   // With /s the interpreter removes exactly the outer pair of quotes and keeps the rest as it
   // stands; a path never goes into the line, since no quoting keeps cmd from expanding %NAME%.
   std::wstring commandLine = L"\"" + interpreter + L"\" /s /c \"" + WideText(line) + L"\"";
@@ -65,7 +67,7 @@ ProcessResult RunInterpreterLine(const std::string& line, const std::string& dir
   startup.hStdError = InheritedStdHandle(STD_ERROR_HANDLE);
   const std::wstring wideDirectory = WideText(directory);
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(comspec != nullptr && *comspec != L'\0' ? interpreter.c_str() : nullptr,
+  if (!CreateProcessW(named ? interpreter.c_str() : nullptr,
                       commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                       directory.empty() ? nullptr : wideDirectory.c_str(), &startup, &process)) {
     result.error = SystemMessage(GetLastError());

@@ -11,6 +11,17 @@
 
 namespace kolvane::test {
 
+/// A master file with a psfrag label and two figures, the second in a subdirectory with an
+/// optional argument: fig1 and sub/fig2.
+inline constexpr const char* kTwoFigurePaper =
+    "\\documentclass{article}\n"
+    "\\usepackage{graphicx,psfrag}\n"
+    "\\begin{document}\n"
+    "\\psfrag{x}{$x$}\n"
+    "\\includegraphics{fig1}\n"
+    "\\includegraphics[width=2cm]{sub/fig2}\n"
+    "\\end{document}\n";
+
 /// A fresh directory under the system's temporary directory, removed with everything in it
 /// when the object goes. `infix` becomes part of its name (blanks welcome).
 class ScopedTempDir {

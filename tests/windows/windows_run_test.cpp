@@ -25,14 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kPaper =
-    "\\documentclass{article}\n"
-    "\\usepackage{graphicx,psfrag}\n"
-    "\\begin{document}\n"
-    "\\psfrag{x}{$x$}\n"
-    "\\includegraphics{fig1}\n"
-    "\\includegraphics[width=2cm]{sub/fig2}\n"
-    "\\end{document}\n";
 
 /// Directory names that break a command line which cmd reads with its own rules: an injected
 /// command would make a directory "pwned".
@@ -100,7 +92,7 @@ class Workspace {
     fs::create_directories(doc_ / "sub");
     fs::create_directories(tools_ / "utils");
     fs::create_directories(bin_);
-    test::WriteFile(master(), kPaper);
+    test::WriteFile(master(), test::kTwoFigurePaper);
     test::WriteFile(tools_ / "utils" / "bbox.exe", "bbox");
     test::WriteFile(tools_ / "utils" / "ps2eps", "ps2eps");
     for (const char* tool : {"latex", "dvips", "psselect", "perl", "epstopdf"})
