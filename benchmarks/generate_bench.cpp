@@ -14,15 +14,15 @@
 #include <memory>
 #include <string>
 
-#include "generate.h"
-#include "graphics.h"
-#include "header.h"
-#include "loader.h"
-#include "platform.h"
-#include "scripts.h"
+#include "generate/generate.h"
+#include "generate/graphics.h"
+#include "generate/header.h"
+#include "generate/loader.h"
+#include "platform/disk.h"
+#include "generate/scripts.h"
 #include "synthetic_master.h"
 #include "test_support.h"
-#include "tool_state.h"
+#include "generate/tool_state.h"
 
 namespace kolvane::bench {
 namespace {

@@ -3,7 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <ostream>
 
-#include "build.h"
+#include "build/build.h"
 
 namespace kolvane {
 

@@ -10,12 +10,13 @@
 #endif
 
 #include "build_command.h"
-#include "generate.h"
-#include "loader.h"
-#include "platform.h"
-#include "run.h"
-#include "tool_state.h"
-#include "utf8_path.h"
+#include "generate/generate.h"
+#include "generate/loader.h"
+#include "generate/host.h"
+#include "platform/disk.h"
+#include "generate/conversion_run.h"
+#include "generate/tool_state.h"
+#include "platform/utf8_path.h"
 
 namespace kolvane {
 namespace {
@@ -36,17 +37,15 @@ struct Options {
   std::string master;
 };
 
-/// Restores the message handler when the command ends.
-class MessagesTo {
+/// Message-box texts as lines on the error stream, while the command runs.
+class MessagesTo final : public Host {
  public:
-  explicit MessagesTo(std::ostream& err)
-      : previous_(SetMessageHandler([&err](const std::string& text) { err << text << '\n'; })) {}
-  ~MessagesTo() { SetMessageHandler(std::move(previous_)); }
-  MessagesTo(const MessagesTo&) = delete;
-  MessagesTo& operator=(const MessagesTo&) = delete;
+  explicit MessagesTo(std::ostream& err) : err_(err), installed_(*this) {}
+  void ShowMessage(const std::string& text) override { err_ << text << '\n'; }
 
  private:
-  MessageHandler previous_;
+  std::ostream& err_;
+  ScopedHost installed_;
 };
 
 int Execute(const Options& options, std::ostream& err) {

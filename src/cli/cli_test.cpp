@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "generate.h"
+#include "generate/generate.h"
 #include "test_support.h"
 
 namespace kolvane {

@@ -8,7 +8,7 @@
 #undef CreateDirectory
 #include <shellapi.h>
 
-#include "utf8_path.h"
+#include "platform/utf8_path.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QObject>
 #include <vector>
 
-#include "run.h"
+#include "generate/conversion_run.h"
 
 class QProcess;
 

@@ -23,6 +23,25 @@
 #include "qt_strings.h"
 
 namespace kolvane {
+
+/// Generate's message boxes, gauge and event pump, in this window, while it is installed.
+class WindowHost final : public Host {
+ public:
+  WindowHost(QWidget& window, Dialogs& dialogs, Gauge& gauge)
+      : window_(window), dialogs_(dialogs), gauge_(gauge), installed_(*this) {}
+  void ShowMessage(const std::string& text) override {
+    dialogs_.ShowMessage(&window_, FromLocal8Bit(text));
+  }
+  Gauge* ProgressGauge() override { return &gauge_; }
+  void ProcessMessages() override { QCoreApplication::processEvents(); }
+
+ private:
+  QWidget& window_;
+  Dialogs& dialogs_;
+  Gauge& gauge_;
+  ScopedHost installed_;
+};
+
 namespace {
 
 constexpr int kFontPixels = 11;
@@ -59,9 +78,7 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(di
 TForm1::~TForm1() {
   conversion_->Stop();
   runBusy_.reset();
-  if (ProgressGauge == gauge_.get()) ProgressGauge = previousGauge_;
-  SetMessageHandler(std::move(previousHandler_));
-  SetProcessMessagesHook(std::move(previousHook_));
+  host_.reset();
 }
 
 void TForm1::CreateControls() {
@@ -163,10 +180,7 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::FormCreate() {
   state_ = InitialToolState();
   gauge_ = std::make_unique<ProgressBarGauge>(*CGauge1);
-  previousGauge_ = std::exchange(ProgressGauge, gauge_.get());
-  previousHandler_ = SetMessageHandler(
-      [this](const std::string& text) { dialogs_.ShowMessage(this, FromLocal8Bit(text)); });
-  previousHook_ = SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
+  host_ = std::make_unique<WindowHost>(*this, dialogs_, *gauge_);
 
   if (!ReadStartDir(state_.StartDir)) {
     dialogs_.ShowMessage(this, QString::fromLatin1(kStartDirMessage));

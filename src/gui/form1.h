@@ -12,10 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "generate.h"
-#include "platform.h"
-#include "run.h"
-#include "tool_state.h"
+#include "generate/generate.h"
+#include "generate/conversion_run.h"
+#include "generate/tool_state.h"
 
 class QFileDialog;
 class QFrame;
@@ -34,6 +33,7 @@ class ConversionProcess;
 class Dialogs;
 class ProgressBarGauge;
 class TFormLog;
+class WindowHost;
 
 /// The main window. The user loads a master file, picks the target system and presses
 /// "Generate" and "Run!"; the window holds the tool state and the line buffers for the whole
@@ -162,9 +162,7 @@ class TForm1 final : public QWidget {
   bool frameFitted_ = false;
 
   std::unique_ptr<ProgressBarGauge> gauge_;
-  Gauge* previousGauge_ = nullptr;
-  MessageHandler previousHandler_;
-  std::function<void()> previousHook_;
+  std::unique_ptr<WindowHost> host_;  // after gauge_: it is gone before the gauge
 };
 
 }  // namespace kolvane

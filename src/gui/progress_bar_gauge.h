@@ -2,7 +2,7 @@
 
 #include <QProgressBar>
 
-#include "platform.h"
+#include "generate/host.h"
 
 namespace kolvane {
 

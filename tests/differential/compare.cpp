@@ -3,18 +3,18 @@
 #include <filesystem>
 #include <set>
 
-#include "braced.h"
-#include "generate.h"
-#include "graphics.h"
-#include "header.h"
-#include "line_buffer.h"
-#include "memo_wrapper.h"
+#include "generate/braced.h"
+#include "generate/generate.h"
+#include "generate/graphics.h"
+#include "generate/header.h"
+#include "generate/line_buffer.h"
+#include "generate/memo_wrapper.h"
 #include "model_output.h"
 #include "model_scan.h"
-#include "scripts.h"
-#include "search.h"
+#include "generate/scripts.h"
+#include "generate/search.h"
 #include "test_support.h"
-#include "tool_state.h"
+#include "generate/tool_state.h"
 
 namespace kolvane::differential {
 
@@ -270,8 +270,7 @@ std::string CheckExtractGraphics(const Lines& lines) {
   for (const auto& [start, masterDir] : runs) {
     LineBuffer coreFigures = BufferOf({"stale"});
     std::vector<std::string> coreNames = {"earlier"};
-    test::MessageRecorder messages;
-    test::GaugeRecorder gauge;
+    test::RecordingHost host;
     ExtractGraphics(master, coreFigures, start.first, start.second, coreNames, masterDir);
 
     model::Memo modelFigures = {"stale"};
@@ -283,8 +282,8 @@ std::string CheckExtractGraphics(const Lines& lines) {
     Differences d;
     d.Add("figure memo", coreFigures.Lines(), modelFigures)
         .Add("names", coreNames, modelNames)
-        .Add("messages", messages.messages, observed.messages)
-        .Add("gauge", gauge.values, ToldOnce(observed.progress));
+        .Add("messages", host.messages, observed.messages)
+        .Add("gauge", host.values, ToldOnce(observed.progress));
     if (d.Failed()) {
       return d.Text("ExtractGraphics from " + Show(start) + " in " + Show(masterDir));
     }
@@ -390,7 +389,7 @@ std::string CompareScriptsUnder(const std::vector<std::string>& names,
     const std::string utilsDir = model::UtilsDirOf(modelState);
 
     LineBuffer scr = BufferOf({"stale"}), del, pdf;
-    test::MessageRecorder messages;
+    test::RecordingHost host;
     BuildScripts(coreState, genDir, utilsDir, names, ScriptBuffers{scr, del, pdf});
 
     std::vector<std::string> modelMessages;
@@ -401,7 +400,7 @@ std::string CompareScriptsUnder(const std::vector<std::string>& names,
     d.Add("conversion script", scr.Lines(), model.Scr)
         .Add("clean script", del.Lines(), model.Delete)
         .Add("cleanpdf script", pdf.Lines(), model.PdfClean)
-        .Add("messages", messages.messages, modelMessages);
+        .Add("messages", host.messages, modelMessages);
     if (d.Failed()) {
       return d.Text("scripts for target " + std::to_string(s.target) + ", MasterDir " +
                     Show(s.masterDir) + ", StartDir " + Show(s.startDir) + ", OutputName " +
@@ -473,8 +472,7 @@ std::string CompareGenerate(const Lines& master, int32_t target, const std::stri
     stale->Append("stale");
   }
   std::vector<std::string> statuses;
-  test::MessageRecorder messages;
-  test::GaugeRecorder gauge;
+  test::RecordingHost host;
   const GenerateResult result =
       Generate(coreState, memos, outputName, [&](const std::string& s) { statuses.push_back(s); });
 
@@ -485,8 +483,8 @@ std::string CompareGenerate(const Lines& master, int32_t target, const std::stri
       .Add("error", result.error, std::string())
       .Add("figure names", result.figureNames, model.FigureNames)
       .Add("statuses", statuses, model.Statuses)
-      .Add("messages", messages.messages, model.Messages)
-      .Add("gauge at the end", gauge.values.empty() ? -1 : gauge.values.back(), 0)
+      .Add("messages", host.messages, model.Messages)
+      .Add("gauge at the end", host.values.empty() ? -1 : host.values.back(), 0)
       .Add("MemoHeader", memos.MemoHeader.Lines(), model.Header)
       .Add("MemoGraph", memos.MemoGraph.Lines(), model.Graph)
       .Add("MemoFinal", memos.MemoFinal.Lines(), model.Final)

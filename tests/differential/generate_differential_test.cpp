@@ -7,10 +7,10 @@
 
 #include "compare.h"
 #include "documents.h"
-#include "generate.h"
-#include "scripts.h"
+#include "generate/generate.h"
+#include "generate/scripts.h"
 #include "test_support.h"
-#include "tool_state.h"
+#include "generate/tool_state.h"
 
 namespace kolvane::differential {
 namespace {
@@ -100,7 +100,7 @@ TEST(DifferentialGenerate, WindowsRefusesDoubleQuotesInEveryQuotedText) {
     state.StartDir = "C:/tool";
     Memos memos;
     memos.MemMasterFile = test::Buffer({"\\begin{document}", "\\includegraphics{a}"});
-    test::MessageRecorder messages;
+    test::RecordingHost messages;
     const GenerateResult result = Generate(state, memos, c.outputName, nullptr);
     EXPECT_FALSE(result.saved);
     const std::string quoted = c.infix.find('"') != std::string::npos ? dir.str() : c.outputName;

@@ -1,6 +1,6 @@
 #include "model_output.h"
 
-#include "batch_code_page.h"
+#include "generate/batch_code_page.h"
 
 namespace kolvane::model {
 

@@ -27,16 +27,17 @@
 #include <string>
 #include <vector>
 
-#include "batch_code_page.h"
-#include "braced.h"
-#include "generate.h"
-#include "graphics.h"
-#include "loader.h"
-#include "memo_wrapper.h"
-#include "platform.h"
-#include "scripts.h"
-#include "search.h"
-#include "tool_state.h"
+#include "generate/batch_code_page.h"
+#include "generate/braced.h"
+#include "generate/generate.h"
+#include "generate/graphics.h"
+#include "generate/loader.h"
+#include "generate/memo_wrapper.h"
+#include "generate/host.h"
+#include "platform/disk.h"
+#include "generate/scripts.h"
+#include "generate/search.h"
+#include "generate/tool_state.h"
 
 namespace kolvane::fuzz {
 namespace {
@@ -157,12 +158,20 @@ void CheckCursor(const LineBuffer& memo, const uint8_t* data, size_t size) {
   }
 }
 
-class BoundedGauge : public Gauge {
+/// Records the message boxes of one run; its gauge fails a value outside 0 to 100.
+class FuzzHost final : public Host, public Gauge {
  public:
+  FuzzHost() : installed_(*this) {}
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  Gauge* ProgressGauge() override { return this; }
   void SetProgress(int percent) override {
     if (percent < 0 || percent > 100)
       Fail("gauge set to " + std::to_string(percent) + ": the scan passed the end of the text");
   }
+  std::vector<std::string> messages;
+
+ private:
+  ScopedHost installed_;
 };
 
 // --- The figure document ---------------------------------------------------------------------
@@ -559,11 +568,9 @@ void RunTarget(const Target& target, const uint8_t* data, size_t size) {
     Fail("the loaded lines are not the file's lines");
   if (target.vocabulary.TargetSystem == 1) CheckCursor(memos.MemMasterFile, data, size);
 
-  std::vector<std::string> messages;
-  const MessageHandler previous =
-      SetMessageHandler([&messages](const std::string& text) { messages.push_back(text); });
+  FuzzHost host;
   const GenerateResult result = Generate(state, memos, target.outputName, nullptr);
-  SetMessageHandler(previous);
+  const std::vector<std::string>& messages = host.messages;
   if (!result.saved) Fail("Generate saved nothing: " + result.error);
 
   size_t nameErrors = 0;
@@ -586,8 +593,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gRunDir = pattern;
   std::atexit(RemoveRunDir);
   for (const Target& target : kTargets) fs::create_directory(gRunDir / target.dirName);
-  static BoundedGauge gauge;
-  kolvane::ProgressGauge = &gauge;
   return 0;
 }
 

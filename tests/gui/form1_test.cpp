@@ -212,7 +212,7 @@ void TestForm1::startState() {
   const auto* gauge = Find<QProgressBar>(form, "CGauge1");
   QCOMPARE(gauge->value(), 0);
   QCOMPARE(gauge->text(), QStringLiteral("0%"));
-  QVERIFY(ProgressGauge != nullptr);
+  QVERIFY(ProgressGauge() != nullptr);
 
   const auto* memo = Find<QPlainTextEdit>(form, "MemoGraph");
   QVERIFY(memo->isReadOnly());
@@ -645,9 +645,14 @@ void TestForm1::handlerErrorIsShownAndTheWindowGoesOn() {
   ScriptedDialogs dialogs;
   TForm1 form(dialogs);
   QVERIFY(Drop(form, dir.path() / "paper.tex"));
-  auto pump = SetProcessMessagesHook([] { throw std::runtime_error("the disk went away"); });
-  Find<QPushButton>(form, "Generate")->click();
-  SetProcessMessagesHook(std::move(pump));
+  {
+    struct FailingPump final : Host {
+      void ShowMessage(const std::string&) override {}
+      void ProcessMessages() override { throw std::runtime_error("the disk went away"); }
+    } failing;
+    ScopedHost installed(failing);
+    Find<QPushButton>(form, "Generate")->click();
+  }
   QCOMPARE(dialogs.errors, QStringList{QStringLiteral("the disk went away")});
   for (const char* name : {"Button1", "Generate", "Button2", "Panel1"})
     QVERIFY2(Find<QWidget>(form, name)->isEnabled(), name);

@@ -61,13 +61,5 @@ LineBuffer Buffer(std::initializer_list<std::string> lines) {
 
 std::vector<std::string> LinesOf(const LineBuffer& buffer) { return buffer.Lines(); }
 
-MessageRecorder::MessageRecorder()
-    : previous_(SetMessageHandler([this](const std::string& text) { messages.push_back(text); })) {}
-
-MessageRecorder::~MessageRecorder() { SetMessageHandler(std::move(previous_)); }
-
-GaugeRecorder::GaugeRecorder() : previous_(ProgressGauge) { ProgressGauge = this; }
-
-GaugeRecorder::~GaugeRecorder() { ProgressGauge = previous_; }
 
 }  // namespace kolvane::test

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "line_buffer.h"
-#include "platform.h"
-#include "utf8_path.h"
+#include "generate/line_buffer.h"
+#include "generate/host.h"
+#include "platform/utf8_path.h"
 
 namespace kolvane::test {
 
@@ -45,29 +45,18 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 LineBuffer Buffer(std::initializer_list<std::string> lines);
 std::vector<std::string> LinesOf(const LineBuffer& buffer);
 
-/// Records every message-box text while it exists.
-class MessageRecorder {
+/// Records every message-box text and every percentage set on the gauge while it exists.
+class RecordingHost final : public Host, public Gauge {
  public:
-  MessageRecorder();
-  ~MessageRecorder();
-  MessageRecorder(const MessageRecorder&) = delete;
-  MessageRecorder& operator=(const MessageRecorder&) = delete;
-  std::vector<std::string> messages;
-
- private:
-  MessageHandler previous_;
-};
-
-/// Records every percentage set on the process-wide gauge while it exists.
-class GaugeRecorder : public Gauge {
- public:
-  GaugeRecorder();
-  ~GaugeRecorder() override;
+  RecordingHost() : installed_(*this) {}
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  kolvane::Gauge* ProgressGauge() override { return this; }
   void SetProgress(int percent) override { values.push_back(percent); }
+  std::vector<std::string> messages;
   std::vector<int> values;
 
  private:
-  Gauge* previous_;
+  ScopedHost installed_;
 };
 
 }  // namespace kolvane::test

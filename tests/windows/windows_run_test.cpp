@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "cli.h"
-#include "generate.h"
-#include "loader.h"
-#include "process.h"
-#include "run.h"
+#include "generate/generate.h"
+#include "generate/loader.h"
+#include "platform/process.h"
+#include "generate/conversion_run.h"
 #include "test_support.h"
-#include "tool_state.h"
-#include "utf8_path.h"
+#include "generate/tool_state.h"
+#include "platform/utf8_path.h"
 
 namespace kolvane {
 namespace {

@@ -1,0 +1,83 @@
+#include "build/build_state.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "test_support.h"
+
+namespace kolvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(BuildStateTest, RoundTripKeepsBlanksInPaths) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX absolute paths; Windows normalises them with backslashes";
+#else
+  BuildState state;
+  state.fingerprint = "abc";
+  state.complete = true;
+  state.figures = 3;
+  state.inputs.push_back({"/a b/main.tex", 12, -5, "00ff"});
+  state.inputs.push_back({"/usr/share/texmf/tex/latex/preview/preview.sty", 1, 2, "aa"});
+  state.outputs.push_back({"/a b/figs/x y.pdf", 7, 99, "ee"});
+  const std::string text = SerializeState(state, "/a b");
+  EXPECT_NE(std::string::npos, text.find(" figs/x y.pdf\n")) << text;
+  BuildState back;
+  ASSERT_TRUE(ParseState(text, "/a b", back));
+  EXPECT_EQ(text, SerializeState(back, "/a b"));
+  EXPECT_EQ("/a b/figs/x y.pdf", back.outputs.at(0).path);
+
+  // A copy of the document's directory refers to its own files; files elsewhere stay put.
+  ASSERT_TRUE(ParseState(text, "/copy", back));
+  EXPECT_EQ("/copy/main.tex", back.inputs.at(0).path);
+  EXPECT_EQ("/usr/share/texmf/tex/latex/preview/preview.sty", back.inputs.at(1).path);
+  EXPECT_EQ("/copy/figs/x y.pdf", back.outputs.at(0).path);
+
+  EXPECT_FALSE(ParseState("something else\n", "/a b", back));
+  EXPECT_FALSE(ParseState("kolvane build state 2\ninput 1 2\n", "/a b", back));
+#endif
+}
+
+TEST(BuildStateTest, TouchedButUnchangedIsTheSame) {
+  test::ScopedTempDir dir;
+  const fs::path file = dir.path() / "fig.eps";
+  test::WriteFile(file, "%!PS one");
+  FileStamp stamp;
+  ASSERT_TRUE(StampFile(file.string(), stamp));
+  EXPECT_TRUE(StillTheSame(stamp));
+
+  fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
+  EXPECT_TRUE(StillTheSame(stamp)) << "same bytes, new time";
+  test::WriteFile(file, "%!PS two");
+  EXPECT_FALSE(StillTheSame(stamp)) << "same size, new bytes";
+  fs::remove(file);
+  EXPECT_FALSE(StillTheSame(stamp));
+}
+
+TEST(BuildStateTest, UpToDateNeedsACompleteRunAndUnchangedFiles) {
+  test::ScopedTempDir dir;
+  const fs::path input = dir.path() / "main.tex";
+  const fs::path output = dir.path() / "fig.pdf";
+  test::WriteFile(input, "\\documentclass{article}");
+  test::WriteFile(output, "%PDF");
+  BuildState state;
+  state.fingerprint = "f";
+  state.complete = true;
+  state.inputs.resize(1);
+  state.outputs.resize(1);
+  ASSERT_TRUE(StampFile(input.string(), state.inputs[0]));
+  ASSERT_TRUE(StampFile(output.string(), state.outputs[0]));
+
+  EXPECT_TRUE(UpToDate(state, "f"));
+  EXPECT_FALSE(UpToDate(state, "other version"));
+  state.complete = false;
+  EXPECT_FALSE(UpToDate(state, "f"));
+  state.complete = true;
+  fs::remove(output);
+  EXPECT_FALSE(UpToDate(state, "f")) << "a PDF that is gone is made again";
+}
+
+}  // namespace
+}  // namespace kolvane

@@ -1,0 +1,65 @@
+#include "build/latex_log.h"
+
+#include <gtest/gtest.h>
+
+namespace kolvane {
+namespace {
+
+TEST(LatexLogTest, PagesFiguresAndErrorsInOrder) {
+  const LatexLog log = ParseLatexLog(
+      "This is pdfTeX, Version 3.141592653\n"
+      "(epstopdf)                    date: 2026-12-20 07:26:44\n"
+      "Package hyperref Info: Option `draft' set `true' on input line 3.\n"
+      "kolvane:figure:figs//b1.eps\n"
+      "kolvane:page:1:5:eps\n"
+      "kolvane:page-current:./main.tex\n"
+      "kolvane:page-written:b1\n"
+      "kolvane:page-resolved:figs//b1.eps\n"
+      "kolvane:skip:kolvaneskip:photo.png\n"
+      "kolvane:figure:chapters/my figs/b:2.eps\n"
+      "./chapters/one two.tex:8: Undefined control sequence.\n"
+      "l.8 \\includegraphics[width=0.5\\linewidth]{b2}\n"
+      "kolvane:page:2:8:ps\n"
+      "kolvane:page-current:chapters/one two.tex\n"
+      "kolvane:page-written:my figs/b:2\n"
+      "kolvane:page-resolved:chapters/my figs/b:2.eps\n"
+      "./main.tex:10: LaTeX Error: File `nonexist' not found.\n"
+      "! Undefined control sequence.\r\n");
+  ASSERT_EQ(2u, log.pages.size());
+  EXPECT_EQ(1, log.pages[0].page);
+  EXPECT_EQ(5, log.pages[0].line);
+  EXPECT_EQ("eps", log.pages[0].type);
+  EXPECT_EQ("main.tex", log.pages[0].currentFile);
+  EXPECT_EQ("b1", log.pages[0].written);
+  EXPECT_EQ("figs//b1.eps", log.pages[0].resolved);
+  EXPECT_EQ("chapters/one two.tex", log.pages[1].currentFile);
+  EXPECT_EQ("my figs/b:2", log.pages[1].written);
+  EXPECT_EQ("chapters/my figs/b:2.eps", log.pages[1].resolved);
+  EXPECT_EQ("ps", log.pages[1].type);
+  EXPECT_EQ(std::vector<std::string>{"photo.png"}, log.skipped);
+
+  ASSERT_EQ(3u, log.errors.size());
+  EXPECT_EQ("chapters/one two.tex:8: Undefined control sequence. (figure chapters/my figs/b:2.eps)",
+            FormatError(log.errors[0]));
+  EXPECT_EQ("main.tex:10: LaTeX Error: File `nonexist' not found.", FormatError(log.errors[1]));
+  EXPECT_EQ("Undefined control sequence.", FormatError(log.errors[2]));
+  EXPECT_FALSE(log.stoppedEarly);
+}
+
+TEST(LatexLogTest, FatalEndsAreNoticed) {
+  const char* cases[] = {
+      "./main.tex:3: Emergency stop.\n",
+      "! Emergency stop.\n<*> \\input{x}\n",
+      "./main.tex:9: TeX capacity exceeded, sorry [main memory size=5000000].\n",
+      "*** (job aborted, no legal \\end found)\n",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    const LatexLog log = ParseLatexLog(text);
+    EXPECT_TRUE(log.stoppedEarly);
+    for (const LogError& error : log.errors) EXPECT_NE("Emergency stop.", error.message);
+  }
+}
+
+}  // namespace
+}  // namespace kolvane

@@ -1,0 +1,100 @@
+#include "platform/disk.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "test_support.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace kolvane {
+namespace {
+
+TEST(DiskTest, HostPathTurnsBackslashesIntoSlashes) {
+#ifdef _WIN32
+  EXPECT_EQ("C:\\u\\doc\\gen", HostPath("C:\\u\\doc\\gen"));  // both separators work there
+#else
+  EXPECT_EQ("/home/u/doc/gen", HostPath("/home/u/doc\\gen"));
+#endif
+  EXPECT_EQ("a/b", HostPath("a/b"));
+}
+
+TEST(DiskTest, CreateDirectoryMakesOneLevel) {
+  test::ScopedTempDir dir;
+  EXPECT_TRUE(CreateDirectory(dir.str() + "\\gen"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "gen"));
+  EXPECT_FALSE(CreateDirectory(dir.str() + "/gen"));  // exists already
+  EXPECT_FALSE(CreateDirectory(dir.str() + "/a/b"));  // parent missing
+}
+
+TEST(DiskTest, NamesOutsideAsciiReachTheFileSystemAsTheyAre) {
+  // "Jürgen Müller αβ" in UTF-8: on Windows the wide API must be used for it to survive.
+  const std::string name = "J\xc3\xbcrgen M\xc3\xbcller \xce\xb1\xce\xb2";
+  test::ScopedTempDir dir;
+  const std::string sub = dir.str() + "/" + name;
+  ASSERT_TRUE(CreateDirectory(sub));
+  std::string error, bytes;
+  ASSERT_TRUE(WriteWholeFile(sub + "/" + name + ".tex", "x", false, error)) << error;
+  ASSERT_TRUE(ReadWholeFile(sub + "/" + name + ".tex", bytes, error)) << error;
+  EXPECT_EQ("x", bytes);
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+    std::string relative = PathText(entry.path().lexically_relative(dir.path()));
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    found.push_back(relative);
+  }
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ((std::vector<std::string>{name, name + "/" + name + ".tex"}), found);
+  EXPECT_EQ(sub, PathText(FsPath(sub)));
+}
+
+TEST(DiskTest, WriteReplacesAndMakesScriptsRunnable) {
+  test::ScopedTempDir dir;
+  const std::string file = dir.str() + "/out";
+  std::string error;
+  ASSERT_TRUE(WriteWholeFile(file, "first, longer", false, error));
+  ASSERT_TRUE(WriteWholeFile(file, "second", true, error));
+  EXPECT_EQ("second", test::ReadFile(file));
+#ifndef _WIN32  // Windows has no modes
+  struct stat info {};
+  ASSERT_EQ(0, stat(file.c_str(), &info));
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(0777 & ~mask, info.st_mode & 0777);
+#endif
+}
+
+TEST(DiskTest, AWriteErrorOfARealDeviceIsReported) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no /dev/full";
+#else
+  const int fd = open("/dev/full", O_WRONLY);
+  ASSERT_GE(fd, 0);
+  std::string error;
+  EXPECT_FALSE(WriteDescriptor(fd, std::string(1 << 16, 'x'), "/dev/full", error));
+  close(fd);
+  EXPECT_EQ("Cannot write file \"/dev/full\": No space left on device", error);
+#endif
+}
+
+TEST(DiskTest, AFailedSaveLeavesTheOldFileWholeAndNothingBeside) {
+  test::ScopedTempDir dir;
+  const std::filesystem::path target = dir.path() / "runme";
+  std::filesystem::create_directory(target);  // cannot be replaced by a file
+  test::WriteFile(target / "inside", "old");
+  std::string error;
+  EXPECT_FALSE(WriteWholeFile(target.string(), "new", true, error));
+  EXPECT_EQ("Cannot create file \"" + target.string() + "\": Is a directory", error);
+  EXPECT_EQ("old", test::ReadFile(target / "inside"));
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.path()),
+                             std::filesystem::directory_iterator()));
+}
+
+}  // namespace
+}  // namespace kolvane
