@@ -14,7 +14,7 @@
 #include "cli.h"
 #include "generate/generate.h"
 #include "generate/loader.h"
-#include "platform/process.h"
+#include "platform/process_runner.h"
 #include "generate/conversion_run.h"
 #include "test_support.h"
 #include "generate/tool_state.h"
@@ -143,7 +143,10 @@ TEST(WindowsRunTest, RunMakesEveryPdfAndTheScriptsCleanUpInHostileDirectories) {
     EXPECT_EQ("latex [" + gen + "\\figures.tex]",
               test::ReadFile(w.log()).substr(0, test::ReadFile(w.log()).find('\n')));
 
-    EXPECT_TRUE(RunInterpreterLine("cleanpdf", PathText(w.gen())).started);
+    Program cleanpdf;
+    cleanpdf.interpreterLine = "cleanpdf";
+    cleanpdf.workingDir = PathText(w.gen());
+    EXPECT_TRUE(SystemRunner().RunOne(cleanpdf).started);
     EXPECT_FALSE(fs::exists(w.doc() / "fig1.pdf"));
     EXPECT_FALSE(fs::exists(w.doc() / "sub" / "fig2.pdf"));
     EXPECT_EQ(kScriptsOnly, Listing(w.gen()));

@@ -12,7 +12,7 @@
 #include "build/latex_log.h"
 #include "build/pdf_info.h"
 #include "build/postscript_split.h"
-#include "platform/process.h"
+#include "platform/process_runner.h"
 #include "build/recorder.h"
 
 namespace kolvane {
@@ -159,15 +159,18 @@ class Builder {
     Say("kolvane: " + line);
     return false;
   }
-  ProcessSpec Tool(std::vector<std::string> argv, const char* name) const {
-    ProcessSpec command;
+  Program Tool(std::vector<std::string> argv, const char* name) const {
+    Program command;
     command.argv = std::move(argv);
     command.workingDir = layout_.dir.string();
-    if (!options_.verbose) command.outputFile = LogOf(layout_, name);
-    command.extraEnv = TexEnvironment();
+    if (!options_.verbose) {
+      command.output = Program::Output::kFile;
+      command.outputFile = LogOf(layout_, name);
+    }
+    command.environment = TexEnvironment();
     return command;
   }
-  bool RunTool(const ProcessSpec& command, const char* name, bool mustSucceed);
+  bool RunTool(const Program& command, const char* name, bool mustSucceed);
 
   bool Prepare();
   bool RunLatex(LatexLog& log, std::vector<std::string>& inputs);
@@ -187,8 +190,8 @@ class Builder {
   bool errors_ = false;
 };
 
-bool Builder::RunTool(const ProcessSpec& command, const char* name, bool mustSucceed) {
-  const ProcessResult result = RunProcess(command);
+bool Builder::RunTool(const Program& command, const char* name, bool mustSucceed) {
+  const ProgramResult result = SystemRunner().RunOne(command);
   if (!result.started) return Fail("cannot run " + command.argv.front() + ": " + result.error);
   if (mustSucceed && result.exitCode != 0)
     return Fail(std::string(name) + " failed (exit status " + std::to_string(result.exitCode) +
@@ -298,14 +301,14 @@ bool Builder::Convert(size_t pages) {
   const fs::path pageDir = layout_.work / "pages";
   fs::remove_all(pageDir, ec);
   fs::create_directory(pageDir, ec);
-  std::vector<ProcessSpec> commands;
+  std::vector<Program> commands;
   const Chunking& chunks = chunks_;
   for (size_t k = 0; k < chunks.size(); ++k) {
     const fs::path chunk = pageDir / ("chunk" + std::to_string(k) + ".ps");
     if (!WriteWholeFile(chunk.string(), PostScriptChunk(split, chunks[k].first, chunks[k].second),
                         false, error))
       return Fail(error);
-    ProcessSpec command = Tool(
+    Program command = Tool(
         {"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pdfwrite",
          "-dAutoRotatePages=/None", "-dOmitInfoDate", "-dOmitID", "-dOmitXMP",
          "-dWriteObjStms=false", "-dWriteXRefStm=false", "-dParseDSCComments=false",
@@ -316,7 +319,7 @@ bool Builder::Convert(size_t pages) {
     commands.push_back(std::move(command));
   }
   Progress("converting", 0, static_cast<int>(figures_.size()));
-  const auto results = RunProcesses(commands);
+  const auto results = SystemRunner().Run(commands);
   for (size_t k = 0; k < results.size(); ++k) {
     if (!results[k].started) return Fail("cannot run gs: " + results[k].error);
     if (results[k].exitCode != 0) {

@@ -10,14 +10,9 @@
 #include "generate/generate.h"
 #include "generate/paths.h"
 #include "platform/disk.h"
-#include "platform/process.h"
+#include "platform/process_runner.h"
 #include "platform/utf8_path.h"
 
-#ifndef _WIN32
-#include <spawn.h>
-#include <sys/wait.h>
-extern char** environ;
-#endif
 
 namespace kolvane {
 
@@ -55,20 +50,19 @@ std::vector<RunCommand> RunCommands(const ToolState& state) {
 namespace {
 
 void RunAndWait(const RunCommand& command) {
+  Program program;
+  program.argv = command.argv;
+  program.interpreterLine = command.interpreterLine;
+  program.workingDir = command.directory;
 #ifdef _WIN32
-  const ProcessResult result = RunInterpreterLine(command.interpreterLine, command.directory);
+  const ProgramResult result = SystemRunner().RunOne(program);
   // Where the directory is missing, the interpreter cannot start in it; say so as it would.
   if (!result.started)
     std::fprintf(stderr, "%s: %s\n", command.directory.c_str(), result.error.c_str());
 #else
-  std::vector<char*> argv;
-  for (const auto& arg : command.argv) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  // The directory is the drive and directory lines' own business on POSIX hosts.
+  program.workingDir.clear();
+  SystemRunner().RunOne(program);
 #endif
 }
 

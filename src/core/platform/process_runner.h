@@ -1,0 +1,84 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kolvane {
+
+/// A program to start. Its standard input is always the null device, so that a tool that stops
+/// to ask (latex at its `?` prompt) reads end of file and goes on.
+struct Program {
+  /// The program first, looked up on PATH, then its arguments, each handed over whole.
+  std::vector<std::string> argv;
+  /// On Windows hosts, when not empty: a line for the command interpreter (COMSPEC, or else
+  /// cmd.exe), run as `/s /c "line"` instead of `argv`. A path never goes into it, since no
+  /// quoting keeps cmd from expanding %NAME%; it is the directory below instead.
+  std::string interpreterLine;
+  /// The directory it runs in; empty: the caller's current directory.
+  std::string workingDir;
+  /// NAME=VALUE settings that replace an inherited value of NAME.
+  std::vector<std::string> environment;
+  /// Where standard output and error go together.
+  enum class Output {
+    kInherit,  // the caller's own
+    kFile,     // `outputFile`, replaced
+    kLines,    // line by line to the runner's LineSink
+  };
+  Output output = Output::kInherit;
+  std::string outputFile;
+};
+
+struct ProgramResult {
+  bool started = false;
+  int exitCode = -1;  // -1 when it could not start or did not exit by itself
+  std::string error;  // why it could not start
+  bool cancelled = false;
+};
+
+/// Set from any thread to end the programs a run started, and everything they started.
+class Cancellation {
+ public:
+  void Request() { requested_.store(true); }
+  bool Requested() const { return requested_.load(); }
+
+ private:
+  std::atomic<bool> requested_{false};
+};
+
+/// One line of output of the program at `index`, without its line break, on the thread that
+/// called Run. A last line without a break comes when the program ends.
+using LineSink = std::function<void(size_t index, std::string_view line)>;
+
+/// The one way the tool starts programs: the TeX tools of `kolvane build`, the commands of
+/// "Run!" and `--run`. Tests put a runner of their own in its place.
+class ProcessRunner {
+ public:
+  virtual ~ProcessRunner() = default;
+
+  /// Starts every program at once and returns when all have ended, results in their order.
+  /// With `cancel`, every program runs apart from the caller's own group of processes, and once
+  /// it is requested the programs and whatever they started are ended (asked first, then
+  /// killed) and marked `cancelled`.
+  virtual std::vector<ProgramResult> Run(const std::vector<Program>& programs,
+                                         const Cancellation* cancel = nullptr,
+                                         const LineSink& lines = {}) = 0;
+
+  ProgramResult RunOne(const Program& program, const Cancellation* cancel = nullptr,
+                       const LineSink& lines = {}) {
+    return Run({program}, cancel, lines).front();
+  }
+};
+
+/// The runner of this host's system.
+ProcessRunner& SystemRunner();
+
+/// `inherited` (NAME=VALUE entries) with each of `settings` in place of an entry of its name;
+/// names compare as the host's environment does (without case on Windows).
+std::vector<std::string> MergedEnvironment(const std::vector<std::string>& inherited,
+                                           const std::vector<std::string>& settings);
+
+}  // namespace kolvane
