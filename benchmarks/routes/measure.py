@@ -1,0 +1,111 @@
+"""Measuring the routes on copies of a template, and what a whole run keeps track of."""
+
+import shutil
+import sys
+from dataclasses import dataclass, field
+from pathlib import Path
+
+from .document import fresh_copy, write_template
+from .routes import PDFLATEX, pdflatex_passes
+from .timing import Cell, StepFailed
+
+
+def say(message):
+    print(f"benchmarks.routes: {message}", file=sys.stderr)
+
+
+@dataclass
+class Context:
+    kolvane: str
+    runs: int
+    keep: bool
+    root: Path
+    failed: bool = False
+    notes: set = field(default_factory=set)  # what went wrong, listed under the table
+    skipped: list = field(default_factory=list)  # (route name, why)
+    info: list = field(default_factory=list)
+
+
+def measure_route(ctx, route, template, count, rep, results):
+    """First run and rerun of one route on a fresh copy. Returns the copy and whether both
+    runs went right."""
+    work = template.parent / f"{route.key}-{rep}"
+    fresh_copy(template, work, route.flavour)
+    route.prepare(ctx, work)
+    ok = True
+    with open(work / "bench.log", "w") as log:
+        for phase in ("first", "rerun"):
+            cell = results.setdefault((count, route.key, phase), Cell())
+            try:
+                seconds, passes, problem = route.once(ctx, work, log, count)
+            except StepFailed as err:
+                cell.problems.append(str(err))
+                ctx.notes.add(f"{route.name}, N={count}, {phase}: {err} (see {work}/bench.log)")
+                ctx.failed = True
+                return work, False
+            cell.add(seconds, passes, problem)
+            if problem:
+                ctx.notes.add(f"{route.name}, N={count}, {phase}: {problem} "
+                              f"(see {work}/bench.log)")
+                ok = False
+                ctx.failed = True
+    return work, ok
+
+
+def measure_pdflatex_alone(ctx, work, count, results):
+    """One pdflatex pass on a copy whose figure PDFs are already there."""
+    cell = results.setdefault((count, "alone", "first"), Cell())
+    with open(work / "bench.log", "a") as log:
+        log.write("\n# pdflatex alone\n")
+        try:
+            seconds, passes, problem = pdflatex_passes(PDFLATEX + ["main.tex"], work, log,
+                                                       count, max_passes=1)
+            cell.add(seconds, passes, problem)
+        except StepFailed as err:
+            problem = str(err)
+            cell.problems.append(problem)
+    if problem:
+        ctx.notes.add(f"pdflatex alone, N={count}: {problem} (see {work}/bench.log)")
+        ctx.failed = True
+    return not problem
+
+
+def warm_up(ctx, routes):
+    """Untimed runs of every route on a two-figure document: fills the file caches, loads the
+    formats and fonts once, and shows early whether a route works here at all."""
+    template = ctx.root / "warm" / "template"
+    write_template(template, 2)
+    scratch = {}
+    for route in routes:
+        work, ok = measure_route(ctx, route, template, 2, 0, scratch)
+        if ok and not ctx.keep:
+            shutil.rmtree(work)
+    for note in sorted(ctx.notes):
+        say(f"warm-up: {note}")
+    ctx.notes.clear()
+
+
+def measure(ctx, routes, sizes):
+    """Every route at every size, ctx.runs times; returns {(N, route key, phase): Cell}."""
+    results = {}
+    reference = "build" if any(r.key == "build" for r in routes) else "run"
+    for count in sizes:
+        template = ctx.root / f"n{count}" / "template"
+        write_template(template, count)
+        for rep in range(ctx.runs):
+            # The order rotates from one repetition to the next, so that no route always
+            # runs right after the same other one.
+            shift = rep % len(routes) if routes else 0
+            order = routes[shift:] + routes[:shift]
+            say(f"N={count} run {rep + 1}/{ctx.runs}: " + ", ".join(r.name for r in order))
+            for route in order:
+                work, ok = measure_route(ctx, route, template, count, rep, results)
+                # pdflatex alone goes on the converted copy; with no kolvane build here
+                # yet, the kolvane --run copy has the same figure PDFs.
+                if ok and route.key == reference:
+                    ok = measure_pdflatex_alone(ctx, work, count, results)
+                if ok and not ctx.keep:
+                    shutil.rmtree(work)  # a wrong route's copy stays, for its log
+    if reference == "run" and any(r.key == "run" for r in routes):
+        ctx.info.append("pdflatex alone was timed on the kolvane --run copy")
+    return results
