@@ -52,6 +52,19 @@ class ProgressLine {
   bool shown_ = false;
 };
 
+/// kolvane's own lines carry its name; LaTeX's errors stand as LaTeX gave them.
+std::string LineFor(const BuildMessage& message) {
+  switch (message.kind) {
+    case BuildMessage::Kind::kLatexError:
+      return message.text;
+    case BuildMessage::Kind::kWarning:
+      return "kolvane: warning: " + message.text;
+    case BuildMessage::Kind::kError:
+      break;
+  }
+  return "kolvane: " + message.text;
+}
+
 }  // namespace
 
 int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::ostream& err,
@@ -69,7 +82,8 @@ int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::
 #else
   if (options.clean || options.cleanPdf) {
     bool ok = true;
-    if (options.cleanPdf) ok = CleanBuildPdfs(options.master, say) && ok;
+    auto sayOwn = [&say](const std::string& line) { say("kolvane: " + line); };
+    if (options.cleanPdf) ok = CleanBuildPdfs(options.master, sayOwn) && ok;
     std::string message;
     if (options.clean && !CleanBuild(options.master, message)) {
       say("kolvane: " + message);
@@ -80,12 +94,12 @@ int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::
 
   ProgressLine progress(err, terminal && !options.quiet && !options.verbose);
   BuildEvents events;
-  events.progress = [&progress](const std::string& stage, int done, int total) {
-    progress.Show(stage, done, total);
+  events.progress = [&progress](BuildStage stage, int done, int total) {
+    progress.Show(StageName(stage), done, total);
   };
-  events.message = [&progress, &say](const std::string& line) {
+  events.message = [&progress, &say](const BuildMessage& message) {
     progress.Clear();
-    say(line);
+    say(LineFor(message));
   };
   BuildOptions buildOptions;
   buildOptions.master = options.master;

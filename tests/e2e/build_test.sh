@@ -4,6 +4,7 @@
 # Usage: build_test.sh KOLVANE_EXECUTABLE SOURCE_DIR CASE
 #
 # tests/e2e/build/CASE/expect says what to expect, one statement a line ('#' starts a comment):
+#   env NAME=VALUE              every run has NAME=VALUE in its environment: the user's own setting
 #   create PATH                 before the first run, ghostscript makes PATH (.pdf, .png or .jpg),
 #                               a small picture of the word foreignword: a file of another program
 #   run [OPTIONS]               runs `kolvane build OPTIONS main.tex`; the lines up to the next
@@ -54,6 +55,7 @@ trim() { local s=$1; s=${s##+([[:space:]])}; s=${s%%+([[:space:]])}; printf '%s'
 
 # --- the expectations ---------------------------------------------------------------------
 creates=()
+case_env=()
 run_options=()  # per run: its options
 run_status=()   # per run: the exit status
 run_figures=()  # per run: figure lines "PDF|WORDS|TAGS", one a line
@@ -75,6 +77,7 @@ while IFS= read -r line || [ -n "$line" ]; do
   fi
   case $keyword in
     create) creates+=("$rest") ;;
+    env) case_env+=("$rest") ;;
     run)
       runs=$((runs + 1))
       run_options[runs]=$rest
@@ -150,10 +153,8 @@ check_figure() {
   pages=$(awk '/^Pages:/ {print $2}' <<<"$info")
   [ "$pages" = 1 ] || fail "$relative has $pages pages"
   read -r width height < <(awk '/^Page size:/ {print $3, $5}' <<<"$info")
-  # Cropped: far from a page of A4 (595 by 842) or letter (612 by 792) ...
-  awk -v w="$width" -v h="$height" 'BEGIN { exit !(w < 450 && h < 450) }' ||
-    fail "$relative is not cropped: $width x $height"
-  # ... and exactly the EPS's own bounding box, whatever size the document asks for.
+  # Cropped: exactly the EPS's own bounding box, whatever size the document asks for (which
+  # may be a whole sheet: the graphic's own box decides, not the paper's).
   eps=$(source_of "$pdf")
   if [ -f "$eps" ]; then
     read -r _ llx lly urx ury < <(grep -m1 '^%%BoundingBox:' "$eps")
@@ -178,7 +179,7 @@ check_text() {
 
 # Runs kolvane build with the given options; its output goes to $work/out and $work/err.
 build() {
-  (cd "$start" && timeout 240 "$kolvane" build "$@" "../the doc/main.tex" </dev/null \
+  (cd "$start" && env "${case_env[@]}" timeout 240 "$kolvane" build "$@" "../the doc/main.tex" </dev/null \
     >"$work/out" 2>"$work/err")
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/process_runner.h"
+
 namespace kolvane {
 
 /// `kolvane build`: one latex run of the real master file with preview brought in, dvips once,
@@ -14,25 +16,60 @@ struct BuildOptions {
   int jobs = 0;          // Ghostscript chunks at once; 0: one per core
   bool force = false;    // replace PDFs that kolvane did not write
   bool verbose = false;  // the tools' own output to the terminal instead of the logs
+  /// When requested from another thread, the running tools are ended and the build stops.
+  const Cancellation* cancel = nullptr;
+};
+
+enum class BuildStage { kLatex, kDvips, kConverting, kWriting };
+
+/// "latex", "dvips", "converting", "writing".
+const char* StageName(BuildStage stage);
+
+/// A line for the user. Front ends add their own prefix to kolvane's own lines; LaTeX's
+/// errors are shown as `file:line: message (figure ...)`, as they stand.
+struct BuildMessage {
+  enum class Kind { kLatexError, kError, kWarning };
+  Kind kind = Kind::kError;
+  std::string text;
 };
 
 struct BuildEvents {
-  /// A stage begins or moves on: "latex", "dvips", "converting", "writing".
-  std::function<void(const std::string& stage, int done, int total)> progress;
-  /// An error or a warning, one line, always shown.
-  std::function<void(const std::string& line)> message;
+  /// A stage begins or moves on.
+  std::function<void(BuildStage stage, int done, int total)> progress;
+  /// An error or a warning, always shown.
+  std::function<void(const BuildMessage& message)> message;
+};
+
+enum class FigureOutcome {
+  kMade,       // its PDF was written
+  kUnchanged,  // its PDF already held these bytes
+  kKept,       // a PDF kolvane did not write is in its place
+  kFailed,
+};
+
+/// What became of one graphic of the document.
+struct FigureReport {
+  std::string sourceFile;  // the TeX file that uses it first, as latex named it
+  int line = 0;            // and the line there
+  std::string graphic;     // relative to the master's directory where it lies inside
+  std::string pdf;         // its PDF, likewise
+  FigureOutcome outcome = FigureOutcome::kFailed;
+  std::vector<std::string> messages;  // why it failed, or what to know about it
 };
 
 struct BuildResult {
-  int made = 0;
+  int made = 0;  // figures whose PDF is now right: made or unchanged
   int total = 0;
   bool upToDate = false;
+  bool cancelled = false;
   bool ok = false;  // every figure made and nothing failed
+  std::vector<FigureReport> figures;
 };
 
-BuildResult Build(const BuildOptions& options, const BuildEvents& events);
+BuildResult Build(const BuildOptions& options, const BuildEvents& events,
+                  ProcessRunner& runner = SystemRunner());
 
-/// `--clean`: removes the working directory of `master`.
+/// `--clean`: removes the build directory of `master`.
 bool CleanBuild(const std::string& master, std::string& message);
 
 /// `--clean-pdf`: removes the PDFs the last builds wrote, as they wrote them; a PDF changed since
@@ -43,8 +80,5 @@ bool CleanBuildPdfs(const std::string& master, const std::function<void(const st
 /// resolved file as `<base>.pdf`, or, for a name written with ".eps", the file pdflatex's own EPS
 /// conversion would make and then use, `<base>-eps-converted-to.pdf`.
 std::string TargetPdfFor(const std::string& written, const std::string& resolved);
-
-/// The working directory beside the master file.
-std::string BuildDirFor(const std::string& master);
 
 }  // namespace kolvane

@@ -41,7 +41,7 @@ Outcome BuildQuietly(const std::string& master) {
   BuildOptions options;
   options.master = master;
   BuildEvents events;
-  events.message = [&run](const std::string& line) { run.messages.push_back(line); };
+  events.message = [&run](const BuildMessage& message) { run.messages.push_back(message.text); };
   run.result = Build(options, events);
   return run;
 }
@@ -51,7 +51,7 @@ TEST(BuildTest, BadInputGetsOneClearLine) {
   const std::string missing = (dir.path() / "nothing.tex").string();
   Outcome run = BuildQuietly(missing);
   EXPECT_FALSE(run.result.ok);
-  EXPECT_EQ(std::vector<std::string>{"kolvane: cannot read \"" + missing + "\": no such file"},
+  EXPECT_EQ(std::vector<std::string>{"cannot read \"" + missing + "\": no such file"},
             run.messages);
   EXPECT_FALSE(fs::exists(dir.path() / "nothing.kolvane"));
 
@@ -62,7 +62,7 @@ TEST(BuildTest, BadInputGetsOneClearLine) {
   test::WriteFile(dir.path() / "main.tex", "\\documentclass{article}");
   fs::create_directory_symlink(elsewhere, dir.path() / "main.kolvane");
   run = BuildQuietly((dir.path() / "main.tex").string());
-  EXPECT_EQ(std::vector<std::string>{"kolvane: " + (dir.path() / "main.kolvane").string() +
+  EXPECT_EQ(std::vector<std::string>{(dir.path() / "main.kolvane").string() +
                                      " is in the way: it is not a directory kolvane made"},
             run.messages);
   EXPECT_TRUE(fs::is_empty(elsewhere));
@@ -83,7 +83,7 @@ TEST(BuildTest, MissingLatexIsNamed) {
   const Outcome run = BuildQuietly((dir.path() / "main.tex").string());
   setenv("PATH", savedPath.c_str(), 1);
   EXPECT_FALSE(run.result.ok);
-  EXPECT_EQ(std::vector<std::string>{"kolvane: cannot run latex: not found on PATH"}, run.messages);
+  EXPECT_EQ(std::vector<std::string>{"cannot run latex: not found on PATH"}, run.messages);
 #endif
 }
 

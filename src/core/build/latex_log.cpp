@@ -1,7 +1,12 @@
 #include "build/latex_log.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
+#include <cstdlib>
+#include <string>
 
+#include "build/hook_protocol.h"
 #include "build/text_lines.h"
 
 namespace kolvane {
@@ -22,8 +27,20 @@ bool ParseInt(std::string_view digits, int& value) {
   return ec == std::errc() && end == digits.data() + digits.size();
 }
 
-/// `kolvane:page:<page>:<line>:<type>`; the names follow on lines of their own, so that they
-/// may hold any character.
+/// Four numbers apart by blanks, as TeX writes dimensions in bp ("12.5", "-3", "0.0").
+bool ParseBox(std::string_view text, double (&box)[4]) {
+  const std::string copy(text);
+  const char* at = copy.c_str();
+  for (double& value : box) {
+    char* end = nullptr;
+    value = std::strtod(at, &end);
+    if (end == at) return false;
+    at = end;
+  }
+  return *at == '\0';
+}
+
+/// `<page>:<line>:<type>` after hook::kPage.
 bool ParsePage(std::string_view rest, PageUse& use) {
   std::string_view fields[2];
   for (auto& field : fields) {
@@ -64,20 +81,26 @@ LatexLog ParseLatexLog(std::string_view log) {
   while (!log.empty()) {
     const std::string_view line = TakeLine(log);
 
-    if (StartsWith(line, "kolvane:figure:")) {
-      figure = std::string(line.substr(15));
-    } else if (StartsWith(line, "kolvane:page:")) {
+    if (StartsWith(line, hook::kFigure)) {
+      figure = std::string(line.substr(hook::kFigure.size()));
+    } else if (StartsWith(line, hook::kPage)) {
       PageUse use;
-      if (ParsePage(line.substr(13), use)) result.pages.push_back(std::move(use));
+      if (ParsePage(line.substr(hook::kPage.size()), use)) result.pages.push_back(std::move(use));
       figure.clear();
-    } else if (StartsWith(line, "kolvane:page-current:")) {
-      if (!result.pages.empty()) result.pages.back().currentFile = WithoutDotSlash(line.substr(21));
-    } else if (StartsWith(line, "kolvane:page-written:")) {
-      if (!result.pages.empty()) result.pages.back().written = std::string(line.substr(21));
-    } else if (StartsWith(line, "kolvane:page-resolved:")) {
-      if (!result.pages.empty()) result.pages.back().resolved = std::string(line.substr(22));
-    } else if (StartsWith(line, "kolvane:skip:")) {
-      const std::string_view rest = line.substr(13);
+    } else if (StartsWith(line, hook::kPageCurrent)) {
+      if (!result.pages.empty())
+        result.pages.back().currentFile = WithoutDotSlash(line.substr(hook::kPageCurrent.size()));
+    } else if (StartsWith(line, hook::kPageWritten)) {
+      if (!result.pages.empty())
+        result.pages.back().written = std::string(line.substr(hook::kPageWritten.size()));
+    } else if (StartsWith(line, hook::kPageResolved)) {
+      if (!result.pages.empty())
+        result.pages.back().resolved = std::string(line.substr(hook::kPageResolved.size()));
+    } else if (StartsWith(line, hook::kPageBox)) {
+      if (!result.pages.empty() && !ParseBox(line.substr(hook::kPageBox.size()), result.pages.back().box))
+        std::fill(std::begin(result.pages.back().box), std::end(result.pages.back().box), 0.0);
+    } else if (StartsWith(line, hook::kSkip)) {
+      const std::string_view rest = line.substr(hook::kSkip.size());
       const size_t colon = rest.find(':');
       if (colon != std::string_view::npos)
         result.skipped.push_back(std::string(rest.substr(colon + 1)));

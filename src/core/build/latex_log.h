@@ -14,6 +14,9 @@ struct PageUse {
   std::string currentFile;  // the source file being read then
   std::string written;      // the name as the document writes it
   std::string resolved;     // the file latex found, relative to the master's directory
+  /// The graphic's own box in bp (llx, lly, urx, ury), which its page was cropped to; all 0
+  /// when the log did not give it.
+  double box[4] = {0, 0, 0, 0};
 };
 
 /// A LaTeX error as `file:line: message`, with the graphic being typeset when it happened.

@@ -1,0 +1,114 @@
+#include "fake_tex_runner.h"
+
+#include <filesystem>
+#include <sstream>
+
+#include "build/hook_protocol.h"
+#include "platform/disk.h"
+
+namespace kolvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Option(const Program& program, const std::string& prefix) {
+  for (const std::string& arg : program.argv)
+    if (arg.rfind(prefix, 0) == 0) return arg.substr(prefix.size());
+  return "";
+}
+
+bool Write(const std::string& path, const std::string& bytes) {
+  std::string error;
+  return WriteWholeFile(path, bytes, false, error);
+}
+
+int FakeGs(const Program& program, const std::vector<std::string>& pagePdfs) {
+  const std::string pattern = Option(program, "-sOutputFile=");
+  std::string chunk, error;
+  if (pattern.empty() || !ReadWholeFile(program.argv.back(), chunk, error)) return 1;
+  std::istringstream lines(chunk);
+  int written = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("%%Page: ", 0) != 0) continue;
+    const size_t page = std::stoul(line.substr(8));
+    if (page == 0 || page > pagePdfs.size()) return 1;
+    std::string name = pattern;
+    name.replace(name.find("%d"), 2, std::to_string(++written));
+    if (!Write(name, pagePdfs[page - 1])) return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::vector<ProgramResult> FakeTexRunner::Run(const std::vector<Program>& programs,
+                                              const Cancellation* cancel, const LineSink&) {
+  std::vector<ProgramResult> results(programs.size());
+  for (size_t i = 0; i < programs.size(); ++i) {
+    const Program& program = programs[i];
+    calls.push_back(program);
+    ProgramResult& result = results[i];
+    const std::string name = program.argv.empty() ? "" : program.argv.front();
+    if (name != "latex" && name != "dvips" && name != "gs") {
+      result.error = "not found on PATH";
+      continue;
+    }
+    result.started = true;
+    if (cancel != nullptr && cancel->Requested()) {
+      result.cancelled = true;
+      continue;
+    }
+    if (name == "latex") {
+      const fs::path out = Option(program, "-output-directory=");
+      const std::string job = Option(program, "-jobname=");
+      Write((out / (job + ".log")).string(), latexLog);
+      Write((out / (job + ".fls")).string(), recorder);
+      Write((out / (job + ".dvi")).string(), "fake dvi");
+      result.exitCode = latexExit;
+    } else if (name == "dvips") {
+      std::string output;
+      for (size_t k = 0; k + 1 < program.argv.size(); ++k)
+        if (program.argv[k] == "-o") output = program.argv[k + 1];
+      result.exitCode = dvipsExit != 0 ? dvipsExit : (Write(output, postscript) ? 0 : 1);
+    } else {
+      result.exitCode = gsExit != 0 ? gsExit : FakeGs(program, pagePdfs);
+    }
+  }
+  return results;
+}
+
+std::vector<std::string> FakeTexRunner::Names() const {
+  std::vector<std::string> names;
+  for (const Program& call : calls) names.push_back(call.argv.front());
+  return names;
+}
+
+std::string FakePostScript(int pages) {
+  std::string ps = "%!PS-Adobe-2.0\n%%Pages: " + std::to_string(pages) + "\n%%EndProlog\n";
+  for (int page = 1; page <= pages; ++page)
+    ps += "%%Page: " + std::to_string(page) + " " + std::to_string(page) + "\nshowpage\n";
+  return ps + "%%Trailer\n%%EOF\n";
+}
+
+std::string FakePagePdf(double width, double height, const std::string& tag) {
+  std::ostringstream pdf;
+  pdf << "%PDF-1.7\n2 0 obj\n<</Type/Pages/Kids[3 0 R]/Count 1>>\nendobj\n"
+      << "3 0 obj\n<</Type/Page/MediaBox[0 0 " << width << " " << height
+      << "]/Parent 2 0 R/Contents 4 0 R/KolvaneBuild true>>\nendobj\n% " << tag << "\n";
+  return pdf.str();
+}
+
+std::string HookPageLines(int page, int line, const std::string& currentFile,
+                          const std::string& written, const std::string& resolved,
+                          const std::string& box) {
+  std::string lines;
+  lines += std::string(hook::kFigure) + resolved + "\n";
+  lines += std::string(hook::kPage) + std::to_string(page) + ":" + std::to_string(line) + ":eps\n";
+  lines += std::string(hook::kPageBox) + box + "\n";
+  lines += std::string(hook::kPageCurrent) + currentFile + "\n";
+  lines += std::string(hook::kPageWritten) + written + "\n";
+  lines += std::string(hook::kPageResolved) + resolved + "\n";
+  return lines;
+}
+
+}  // namespace kolvane::test

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/process_runner.h"
+
+namespace kolvane::test {
+
+/// Plays latex, dvips and gs from canned texts, so that the build's stages run without TeX.
+/// latex writes `latexLog` and `recorder` as JOBNAME.log and .fls in its -output-directory and
+/// a DVI beside them; dvips writes `postscript` to its -o file; gs writes, for each page of its
+/// chunk (by the `%%Page: N N` comments of `postscript`), `pagePdfs[N-1]` to its -sOutputFile.
+/// Every program it is given is recorded; any other program cannot start.
+class FakeTexRunner final : public ProcessRunner {
+ public:
+  std::vector<ProgramResult> Run(const std::vector<Program>& programs, const Cancellation* cancel,
+                                 const LineSink& lines) override;
+
+  std::string latexLog;
+  std::string recorder;
+  std::string postscript;
+  std::vector<std::string> pagePdfs;
+  int latexExit = 0, dvipsExit = 0, gsExit = 0;
+
+  std::vector<Program> calls;
+  /// The names of the programs run so far, in order.
+  std::vector<std::string> Names() const;
+};
+
+/// A PostScript file of `pages` pages as dvips would cut it.
+std::string FakePostScript(int pages);
+
+/// A page PDF as Ghostscript writes it from the build's pages: one page of `width` by `height`
+/// points with content, marked as kolvane's own; `tag` makes its bytes differ.
+std::string FakePagePdf(double width, double height, const std::string& tag);
+
+/// The hook's log lines for one shipped page.
+std::string HookPageLines(int page, int line, const std::string& currentFile,
+                          const std::string& written, const std::string& resolved,
+                          const std::string& box = "0 0 100 50");
+
+}  // namespace kolvane::test
