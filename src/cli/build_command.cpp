@@ -17,7 +17,7 @@ CLI::App* AddBuildCommand(CLI::App& app, BuildCommandOptions& options) {
   build->add_flag("--force", options.force, "Replace PDFs that kolvane did not write");
   build->add_flag("--quiet,-q", options.quiet, "Print nothing but errors");
   build->add_flag("--verbose,-v", options.verbose, "Show the output of the TeX tools");
-  build->add_flag("--clean", options.clean, "Remove the working directory and stop");
+  build->add_flag("--clean", options.clean, "Remove the build directory and stop");
   build->add_flag("--clean-pdf", options.cleanPdf, "Remove the PDFs kolvane wrote and stop");
   build->add_option("MASTER", options.master, "The document's master .tex file")->required();
   return build;

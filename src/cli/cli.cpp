@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 
@@ -128,15 +129,23 @@ int RunKolvane(const std::vector<std::string>& args, std::ostream& out, std::ost
   } catch (const CLI::ParseError& e) {
     return app.exit(e, out, err);
   }
-  if (build->parsed()) {
+  // The core reports its errors as values; what the system throws (no memory, a file system
+  // that fails in a way no check foresaw) ends the command with one line, as the window shows
+  // it in its error box.
+  try {
+    if (build->parsed()) {
 #ifdef _WIN32
-    const bool terminal = false;
+      const bool terminal = false;
 #else
-    const bool terminal = &err == &std::cerr && isatty(2) == 1;
+      const bool terminal = &err == &std::cerr && isatty(2) == 1;
 #endif
-    return RunBuildCommand(buildOptions, out, err, terminal);
+      return RunBuildCommand(buildOptions, out, err, terminal);
+    }
+    return Execute(options, err);
+  } catch (const std::exception& error) {
+    err << "kolvane: " << error.what() << '\n';
+    return 1;
   }
-  return Execute(options, err);
 }
 
 }  // namespace kolvane

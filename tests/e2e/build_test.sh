@@ -122,7 +122,7 @@ make_foreign() {
     "$work/foreign.eps" || { echo "FAIL: ghostscript could not make $path"; exit 1; }
 }
 
-# Every file of the document but the working directory, with its hash: "HASH  ./PATH" lines.
+# Every file of the document but the build directory, with its hash: "HASH  ./PATH" lines.
 snapshot() {
   (cd "$doc" && find . -path ./main.kolvane -prune -o -type f -print0 | sort -z |
     xargs -0 -r sha256sum)
@@ -331,7 +331,7 @@ run_incremental() {
   [ "$(calls_of latex)" = 1 ] || fail "the first run ran latex $(calls_of latex) times"
   [ "$(calls_of dvips)" = 1 ] || fail "the first run ran dvips $(calls_of dvips) times"
   [ "$(calls_of gs)" -ge 1 ] || fail "the first run ran no gs"
-  [ -d "$doc/main.kolvane" ] || fail "no working directory main.kolvane"
+  [ -d "$doc/main.kolvane" ] || fail "no build directory main.kolvane"
   for pdf in "${figures[@]}"; do [ -f "$doc/$pdf" ] || fail "the first run wrote no $pdf"; done
   [ "$failures" = 0 ] || return
 
@@ -380,7 +380,7 @@ run_incremental() {
   [ -z "$added" ] || fail "--clean-pdf wrote $added"
   [ "$failures" = "$step" ] || show_output --clean-pdf
 
-  # Built again, then --clean removes the working directory and nothing else.
+  # Built again, then --clean removes the build directory and nothing else.
   build
   status=$?
   [ "$status" = 0 ] || { show_output; fail "the run after --clean-pdf exited with $status"; }
@@ -395,7 +395,7 @@ run_incremental() {
     fail "--clean touched more: $(diff <(echo "$before") <(echo "$after") | tr '\n' ' ')"
   [ "$failures" = "$step" ] || show_output --clean
 
-  # Its own PDFs stay kolvane's without the working directory: an edit rewrites one freely.
+  # Its own PDFs stay kolvane's without the build directory: an edit rewrites one freely.
   step=$failures
   remember
   touched="chap/pics/one.pdf"

@@ -22,14 +22,14 @@ bool StampFile(const std::string& path, FileStamp& stamp);
 /// True when the file at stamp.path still has the content the stamp recorded.
 bool StillTheSame(const FileStamp& stamp);
 
-/// What the working directory remembers between builds.
+/// What the build directory remembers between builds.
 struct BuildState {
   /// Changes whenever kolvane's own part of the run changes (its version, the hook).
   std::string fingerprint;
   /// Every figure was made and latex reported no error: a rerun may be skipped.
   bool complete = false;
   int figures = 0;
-  /// Everything latex read outside the working directory, and every graphic.
+  /// Everything latex read outside the build directory, and every graphic.
   std::vector<FileStamp> inputs;
   /// The PDFs kolvane wrote, as it wrote them.
   std::vector<FileStamp> outputs;

@@ -56,7 +56,7 @@ TEST(BuildTest, BadInputGetsOneClearLine) {
   EXPECT_FALSE(fs::exists(dir.path() / "nothing.kolvane"));
 
 #ifndef _WIN32
-  // A working directory planted as a link is not followed.
+  // A build directory planted as a link is not followed.
   const fs::path elsewhere = dir.path() / "elsewhere";
   fs::create_directory(elsewhere);
   test::WriteFile(dir.path() / "main.tex", "\\documentclass{article}");
