@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kolvane {
+
+/// Every file name of one build, formed once: the master file, the directory it stands in, and
+/// the build directory beside it (`MASTER.kolvane/`) with what the tools leave there.
+struct BuildPaths {
+  std::filesystem::path master;  // absolute, normalised
+  std::filesystem::path dir;     // the master's directory: the document
+  std::string stem;              // the master's name without ".tex", latex's job name
+  std::filesystem::path work;    // the build directory
+  std::filesystem::path hook;    // the TeX code read before the master file
+  std::filesystem::path state;   // what the last build saw and wrote
+  std::filesystem::path log, recorder, dvi, ps;  // latex's and dvips's output
+  std::filesystem::path pages;   // Ghostscript's chunks and page PDFs
+
+  /// Where the output of `tool` goes unless it is shown.
+  std::filesystem::path ToolLog(std::string_view tool) const;
+};
+
+BuildPaths BuildPathsFor(const std::string& master);
+
+}  // namespace kolvane

@@ -1,0 +1,303 @@
+// The build's stages through canned TeX tools: which graphic goes to which PDF, when a page PDF
+// may serve, what is written and kept, and what the state remembers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "build/build.h"
+#include "build/build_paths.h"
+#include "build/build_state.h"
+#include "build/pdf_write.h"
+#include "build/plan.h"
+#include "fake_tex_runner.h"
+#include "test_support.h"
+
+namespace kolvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// A document directory with a master file and the graphics `graphics` (empty EPS files).
+struct Document {
+  explicit Document(std::vector<std::string> graphics) {
+    test::WriteFile(dir.path() / "main.tex", "\\documentclass{article}\n");
+    for (const std::string& graphic : graphics) {
+      fs::create_directories((dir.path() / graphic).parent_path());
+      test::WriteFile(dir.path() / graphic, "%!PS-Adobe-3.0 EPSF-3.0\n");
+    }
+  }
+  std::string master() const { return (dir.path() / "main.tex").string(); }
+  test::ScopedTempDir dir{"kolvane stages"};
+};
+
+TEST(PlanTest, EachGraphicGetsItsPdfOrTheReasonItCannot) {
+  struct Case {
+    const char* name;
+    std::string log;
+    std::vector<std::string> displays, targets, failures;
+  } cases[] = {
+      {"beside the master, named without extension",
+       test::HookPageLines(1, 5, "main.tex", "figs/a", "figs/a.eps"),
+       {"figs/a.eps"},
+       {"figs/a.pdf"},
+       {""}},
+      {"named with its extension: the file pdflatex's own conversion makes",
+       test::HookPageLines(1, 5, "main.tex", "figs/a.eps", "figs/a.eps"),
+       {"figs/a.eps"},
+       {"figs/a-eps-converted-to.pdf"},
+       {""}},
+      {"one graphic used twice is one figure",
+       test::HookPageLines(1, 5, "main.tex", "figs/a", "figs/a.eps") +
+           test::HookPageLines(2, 9, "main.tex", "figs/a", "figs/a.eps"),
+       {"figs/a.eps"},
+       {"figs/a.pdf"},
+       {""}},
+      // A log line cut short names a file that is not there: it must not become a PDF.
+      {"a name cut in the log",
+       test::HookPageLines(1, 5, "main.tex", "figs/a-rather-long-l", "figs/a-rather-long-l"),
+       {"figs/a-rather-long-l"},
+       {"figs/a-rather-long-l.pdf"},
+       {"latex named a graphic file that is not there: {dir}/figs/a-rather-long-l"}},
+      {"a LaTeX error while the graphic was typeset",
+       test::HookPageLines(1, 5, "main.tex", "figs/a", "figs/a.eps") +
+           "kolvane:figure:figs/a.eps\n./main.tex:7: Undefined control sequence.\n" +
+           test::HookPageLines(2, 7, "main.tex", "figs/a", "figs/a.eps"),
+       {"figs/a.eps"},
+       {"figs/a.pdf"},
+       {"a LaTeX error in this figure (see above)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document doc({"figs/a.eps"});
+    const BuildPaths paths = BuildPathsFor(doc.master());
+    LatexLog log = ParseLatexLog(c.log);
+    for (LogError& error : log.errors) error.figure = fs::path(error.figure).generic_string();
+    const std::vector<PlannedFigure> figures = PlanFigures(paths, log, {});
+    std::vector<std::string> displays, targets, failures;
+    for (const PlannedFigure& figure : figures) {
+      displays.push_back(figure.display);
+      targets.push_back(RelativeText(figure.target, paths.dir));
+      std::string failure = figure.failure;
+      if (const size_t at = failure.find(paths.dir.string()); at != std::string::npos)
+        failure.replace(at, paths.dir.string().size(), "{dir}");
+      failures.push_back(failure);
+    }
+    EXPECT_EQ(c.displays, displays);
+    EXPECT_EQ(c.targets, targets);
+    EXPECT_EQ(c.failures, failures);
+  }
+}
+
+TEST(PlanTest, AGraphicFoundElsewhereWouldPutItsPdfOutsideTheDocument) {
+  Document doc({});
+  test::ScopedTempDir elsewhere("kolvane texmf");
+  test::WriteFile(elsewhere.path() / "logo.eps", "%!PS\n");
+  const BuildPaths paths = BuildPathsFor(doc.master());
+  const LatexLog log = ParseLatexLog(test::HookPageLines(1, 3, "main.tex", "logo", "logo.eps"));
+  const auto figures = PlanFigures(paths, log, {(elsewhere.path() / "logo.eps").string()});
+  ASSERT_EQ(1u, figures.size());
+  EXPECT_EQ(elsewhere.path() / "logo.eps", figures[0].source);
+  EXPECT_EQ("its PDF would go outside the document's directory: " +
+                (elsewhere.path() / "logo.pdf").string(),
+            figures[0].failure);
+}
+
+TEST(PdfWriteTest, APagePdfServesWhenItIsTheGraphicsOwnBox) {
+  struct Case {
+    const char* name;
+    std::string pdf;
+    const char* box;
+    const char* failure;
+  } cases[] = {
+      {"cropped to the box", test::FakePagePdf(100, 50, "a"), "0 0 100 50", ""},
+      {"the box off the origin, rounded", test::FakePagePdf(100.4, 49.7, "a"), "20 30 120 80", ""},
+      // A graphic as large as its sheet is no uncropped page.
+      {"an A4 graphic", test::FakePagePdf(595, 842, "a"), "0 0 595 842", ""},
+      {"a letter graphic", test::FakePagePdf(612, 792, "a"), "0 0 612 792", ""},
+      {"a whole sheet for a small graphic", test::FakePagePdf(595, 842, "a"), "0 0 100 50",
+       "its PDF was not cropped to the graphic"},
+      {"the box not known", test::FakePagePdf(595, 842, "a"), "", ""},
+      {"no content", "%PDF\n3 0 obj\n<</Type/Page/MediaBox[0 0 100 50]>>\nendobj\n",
+       "0 0 100 50", "its PDF is empty"},
+      {"two pages", test::FakePagePdf(100, 50, "a") + test::FakePagePdf(100, 50, "b"),
+       "0 0 100 50", "its PDF has 2 pages"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LatexLog log =
+        ParseLatexLog(test::HookPageLines(1, 1, "main.tex", "a", "a.eps", c.box));
+    ASSERT_EQ(1u, log.pages.size());
+    EXPECT_EQ(c.failure, CheckPagePdf(c.pdf, log.pages[0]));
+  }
+}
+
+/// A document of two graphics, both on their own page, and the canned tools for it.
+struct TwoFigureBuild {
+  TwoFigureBuild() {
+    tools.latexLog = test::HookPageLines(1, 4, "./main.tex", "a", "a.eps") +
+                     test::HookPageLines(2, 9, "./chap/one.tex", "chap/b", "chap/b.eps");
+    tools.recorder = "PWD " + doc.dir.str() + "\nINPUT " + doc.master() + "\n";
+    tools.postscript = test::FakePostScript(2);
+    tools.pagePdfs = {test::FakePagePdf(100, 50, "a"), test::FakePagePdf(100, 50, "b")};
+  }
+  BuildResult Build(bool force = false) {
+    BuildOptions options;
+    options.master = doc.master();
+    options.jobs = 2;
+    options.force = force;
+    BuildEvents events;
+    messages.clear();
+    events.message = [this](const BuildMessage& message) { messages.push_back(message.text); };
+    tools.calls.clear();
+    return kolvane::Build(options, events, tools);
+  }
+  BuildState State() const {
+    BuildState state;
+    EXPECT_TRUE(ParseState(test::ReadFile(doc.dir.path() / "main.kolvane" / "state"),
+                           doc.dir.str(), state));
+    return state;
+  }
+  Document doc{{"a.eps", "chap/b.eps"}};
+  test::FakeTexRunner tools;
+  std::vector<std::string> messages;
+};
+
+std::vector<FigureOutcome> OutcomesOf(const BuildResult& result) {
+  std::vector<FigureOutcome> outcomes;
+  for (const FigureReport& figure : result.figures) outcomes.push_back(figure.outcome);
+  return outcomes;
+}
+
+TEST(BuildStagesTest, WritesEachPdfReportsEachFigureAndRemembersWhatItSaw) {
+  TwoFigureBuild build;
+  const BuildResult result = build.Build();
+  EXPECT_TRUE(result.ok);
+  EXPECT_EQ(2, result.made);
+  EXPECT_EQ((std::vector<std::string>{"latex", "dvips", "gs", "gs"}), build.tools.Names());
+  EXPECT_TRUE(build.messages.empty());
+  ASSERT_EQ(2u, result.figures.size());
+  const FigureReport& second = result.figures[1];
+  EXPECT_EQ("chap/one.tex", second.sourceFile);
+  EXPECT_EQ(9, second.line);
+  EXPECT_EQ("chap/b.eps", second.graphic);
+  EXPECT_EQ("chap/b.pdf", second.pdf);
+  EXPECT_EQ(build.tools.pagePdfs[1], test::ReadFile(build.doc.dir.path() / "chap/b.pdf"));
+  EXPECT_EQ((std::vector<FigureOutcome>{FigureOutcome::kMade, FigureOutcome::kMade}),
+            OutcomesOf(result));
+
+  const BuildState state = build.State();
+  EXPECT_TRUE(state.complete);
+  EXPECT_EQ(2, state.figures);
+  std::vector<std::string> outputs;
+  for (const FileStamp& stamp : state.outputs) outputs.push_back(stamp.path);
+  EXPECT_EQ((std::vector<std::string>{(build.doc.dir.path() / "a.pdf").string(),
+                                      (build.doc.dir.path() / "chap/b.pdf").string()}),
+            outputs);
+
+  // Nothing changed: no tool runs.
+  const BuildResult again = build.Build();
+  EXPECT_TRUE(again.upToDate);
+  EXPECT_TRUE(build.tools.calls.empty());
+}
+
+TEST(BuildStagesTest, AForeignPdfIsKeptUnlessForcedAndSameBytesAreLeftAlone) {
+  TwoFigureBuild build;
+  test::WriteFile(build.doc.dir.path() / "a.pdf", "%PDF someone else's");
+  BuildResult result = build.Build();
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(1, result.made);
+  EXPECT_EQ((std::vector<FigureOutcome>{FigureOutcome::kKept, FigureOutcome::kMade}),
+            OutcomesOf(result));
+  EXPECT_EQ(std::vector<std::string>{"kept a.pdf: not written by kolvane (use --force to "
+                                     "replace it)"},
+            build.messages);
+  EXPECT_EQ("%PDF someone else's", test::ReadFile(build.doc.dir.path() / "a.pdf"));
+  EXPECT_FALSE(build.State().complete);
+
+  result = build.Build(true);
+  EXPECT_TRUE(result.ok);
+  EXPECT_EQ((std::vector<FigureOutcome>{FigureOutcome::kMade, FigureOutcome::kUnchanged}),
+            OutcomesOf(result));
+  EXPECT_EQ(build.tools.pagePdfs[0], test::ReadFile(build.doc.dir.path() / "a.pdf"));
+}
+
+TEST(BuildStagesTest, FailuresOfTheToolsLeaveTheStateIncomplete) {
+  struct Case {
+    const char* name;
+    int latexExit, dvipsExit, gsExit;
+    int pages;  // in the PostScript
+    std::vector<std::string> messages;
+    int made;
+  } cases[] = {
+      {"latex exits with an error but leaves its pages", 1, 0, 0, 2, {}, 2},
+      {"dvips fails",
+       0, 1, 0, 2,
+       {"dvips failed (exit status 1); see {work}/dvips.out", "a.eps: not made: no page was "
+        "converted", "chap/b.eps: not made: no page was converted"},
+       0},
+      {"dvips writes another number of pages",
+       0, 0, 0, 3,
+       {"dvips wrote 3 pages where latex shipped 2",
+        "a.eps: not made: no page was converted", "chap/b.eps: not made: no page was converted"},
+       0},
+      {"gs fails",
+       0, 0, 1, 2,
+       {"gs failed on pages 1-1; see {work}/pages/gs0.out",
+        "gs failed on pages 2-2; see {work}/pages/gs1.out",
+        "a.eps: not made: Ghostscript made no PDF of its page",
+        "chap/b.eps: not made: Ghostscript made no PDF of its page"},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoFigureBuild build;
+    build.tools.latexExit = c.latexExit;
+    build.tools.dvipsExit = c.dvipsExit;
+    build.tools.gsExit = c.gsExit;
+    build.tools.postscript = test::FakePostScript(c.pages);
+    const BuildResult result = build.Build();
+    const std::string work = (build.doc.dir.path() / "main.kolvane").string();
+    std::vector<std::string> messages;
+    for (std::string message : build.messages) {
+      if (const size_t at = message.find(work); at != std::string::npos)
+        message.replace(at, work.size(), "{work}");
+      messages.push_back(message);
+    }
+    EXPECT_EQ(c.messages, messages);
+    EXPECT_EQ(c.made, result.made);
+    EXPECT_EQ(c.made == 2, result.ok);
+    EXPECT_EQ(c.made == 2, build.State().complete);
+  }
+}
+
+TEST(BuildStagesTest, ACancelledBuildStopsAndSaysSo) {
+  TwoFigureBuild build;
+  Cancellation cancel;
+  cancel.Request();
+  BuildOptions options;
+  options.master = build.doc.master();
+  options.cancel = &cancel;
+  const BuildResult result = Build(options, {}, build.tools);
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(std::vector<std::string>{"latex"}, build.tools.Names());
+  EXPECT_FALSE(fs::exists(build.doc.dir.path() / "a.pdf"));
+}
+
+TEST(BuildStagesTest, TheToolsSettingsComeWithEveryTool) {
+  TwoFigureBuild build;
+  build.Build();
+  ASSERT_FALSE(build.tools.calls.empty());
+  for (const Program& call : build.tools.calls) {
+    SCOPED_TRACE(call.argv.front());
+    EXPECT_EQ((std::vector<std::string>{"max_print_line=100000", "error_line=254",
+                                        "half_error_line=238"}),
+              call.environment);
+    EXPECT_EQ(build.doc.dir.path().string(), call.workingDir);
+  }
+}
+
+}  // namespace
+}  // namespace kolvane

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string_view>
+
+namespace kolvane::hook {
+
+// The log lines by which tex/kolvane-hook.tex tells the build what latex typeset. Each is a
+// prefix and the rest of the line; names come last on a line of their own, so that they may
+// hold any character.
+
+/// `<resolved file>`: the graphic is being typeset; errors until its page belong to it.
+inline constexpr std::string_view kFigure = "kolvane:figure:";
+/// `<page>:<line>:<type>`: its page is shipped out; the lines below follow it.
+inline constexpr std::string_view kPage = "kolvane:page:";
+/// `<llx> <lly> <urx> <ury>`: the graphic's own box in bp, which the page was cropped to.
+inline constexpr std::string_view kPageBox = "kolvane:page-box:";
+/// `<the source file being read>`.
+inline constexpr std::string_view kPageCurrent = "kolvane:page-current:";
+/// `<the name as the document writes it>`.
+inline constexpr std::string_view kPageWritten = "kolvane:page-written:";
+/// `<the file latex found>`.
+inline constexpr std::string_view kPageResolved = "kolvane:page-resolved:";
+/// `<type>:<resolved file>`: a graphic that DVI mode cannot show, passed over.
+inline constexpr std::string_view kSkip = "kolvane:skip:";
+
+inline constexpr std::string_view kAll[] = {kFigure,      kPage,        kPageBox,     kPageCurrent,
+                                            kPageWritten, kPageResolved, kSkip};
+
+}  // namespace kolvane::hook

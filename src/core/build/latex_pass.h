@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "build/build.h"
+#include "build/latex_log.h"
+#include "build/tex_tools.h"
+
+namespace kolvane {
+
+/// What latex's run of the real master file left behind.
+struct LatexPass {
+  bool ran = false;  // the build directory is ready and latex wrote a log
+  bool cancelled = false;
+  LatexLog log;      // figure names normalised
+  /// Every file latex read outside the build directory.
+  std::vector<std::string> inputs;
+  /// LaTeX errors, or latex stopped before the end of the document.
+  bool errors = false;
+  std::vector<BuildMessage> messages;
+};
+
+/// Makes the build directory (refusing a link or a file in its place), puts the hook there and
+/// runs latex once on the master file with the hook read first.
+LatexPass RunLatexPass(const TexTools& tools);
+
+}  // namespace kolvane

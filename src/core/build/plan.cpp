@@ -1,0 +1,76 @@
+#include "build/plan.h"
+
+#include <map>
+
+#include "build/build.h"
+
+namespace kolvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The graphic file latex found for `resolved`: beside the master file, or, when kpathsea found
+/// it elsewhere, the file the recorder saw; empty when neither is there.
+fs::path SourceFile(const BuildPaths& paths, const std::string& resolved,
+                    const std::vector<std::string>& inputs) {
+  const fs::path name = fs::path(resolved).lexically_normal();
+  const fs::path local = name.is_absolute() ? name : (paths.dir / name).lexically_normal();
+  std::error_code ec;
+  if (fs::is_regular_file(local, ec)) return local;
+  const std::string suffix = "/" + name.generic_string();
+  for (const std::string& input : inputs)
+    if (input.size() > suffix.size() &&
+        input.compare(input.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+        fs::is_regular_file(fs::path(input), ec))
+      return fs::path(input);
+  return {};
+}
+
+}  // namespace
+
+std::string RelativeText(const fs::path& path, const fs::path& base) {
+  const fs::path relative = path.lexically_relative(base);
+  return relative.empty() ? path.string() : relative.generic_string();
+}
+
+bool InsideByName(const fs::path& path, const fs::path& dir) {
+  const fs::path relative = path.lexically_relative(dir);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+std::vector<PlannedFigure> PlanFigures(const BuildPaths& paths, const LatexLog& log,
+                                       const std::vector<std::string>& inputs) {
+  std::vector<PlannedFigure> figures;
+  std::map<fs::path, size_t> byTarget;
+  for (const PageUse& use : log.pages) {
+    fs::path source = SourceFile(paths, use.resolved, inputs);
+    const bool found = !source.empty();
+    if (!found) source = (paths.dir / fs::path(use.resolved)).lexically_normal();
+    const fs::path target =
+        source.parent_path() / fs::path(TargetPdfFor(use.written, use.resolved)).filename();
+    auto [it, added] = byTarget.emplace(target, figures.size());
+    if (added) {
+      PlannedFigure figure;
+      figure.source = source;
+      figure.target = target;
+      figure.display =
+          InsideByName(source, paths.dir) ? RelativeText(source, paths.dir) : source.string();
+      // A name the log gives cut or garbled must not become a PDF somewhere else.
+      if (!found)
+        figure.failure = "latex named a graphic file that is not there: " + source.string();
+      else if (!InsideByName(target, paths.dir))
+        figure.failure = "its PDF would go outside the document's directory: " + target.string();
+      figures.push_back(std::move(figure));
+    }
+    figures[it->second].uses.push_back(use);
+  }
+  // A LaTeX error while a graphic was typeset spoils that graphic's page.
+  for (const LogError& error : log.errors)
+    for (PlannedFigure& figure : figures)
+      if (!error.figure.empty() && figure.failure.empty() &&
+          fs::path(error.figure).lexically_normal() == fs::path(figure.display).lexically_normal())
+        figure.failure = "a LaTeX error in this figure (see above)";
+  return figures;
+}
+
+}  // namespace kolvane

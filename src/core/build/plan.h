@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "build/build_paths.h"
+#include "build/latex_log.h"
+
+namespace kolvane {
+
+/// One graphic file the document uses, the pages latex typeset it on, and where its PDF goes.
+struct PlannedFigure {
+  std::string display;  // the graphic as messages name it: relative to the document if inside
+  std::filesystem::path source;  // the graphic file
+  std::filesystem::path target;  // its PDF
+  std::vector<PageUse> uses;     // in page order; the first is the one its PDF shows
+  std::string failure;           // why it cannot be made; empty while all is well
+};
+
+/// Which graphic goes to which page and PDF. A graphic file that is not there, a PDF that
+/// would land outside the document, and a LaTeX error while the graphic was typeset each make
+/// the figure fail here.
+std::vector<PlannedFigure> PlanFigures(const BuildPaths& paths, const LatexLog& log,
+                                       const std::vector<std::string>& inputs);
+
+/// `path` relative to `base` with "/" between its parts, or `path` as it stands when it has no
+/// relative form.
+std::string RelativeText(const std::filesystem::path& path, const std::filesystem::path& base);
+
+/// True when `path` lies inside `dir` by its name.
+bool InsideByName(const std::filesystem::path& path, const std::filesystem::path& dir);
+
+}  // namespace kolvane

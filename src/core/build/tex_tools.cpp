@@ -1,0 +1,30 @@
+#include "build/tex_tools.h"
+
+namespace kolvane {
+
+Program TexTools::Tool(std::vector<std::string> argv, std::string_view name,
+                       std::string log) const {
+  Program program;
+  program.argv = std::move(argv);
+  program.workingDir = paths.dir.string();
+  program.environment = TexEnvironment();
+  if (!verbose) {
+    program.output = Program::Output::kFile;
+    program.outputFile = log.empty() ? paths.ToolLog(name).string() : std::move(log);
+  }
+  return program;
+}
+
+std::vector<std::string> TexEnvironment() {
+  return {"max_print_line=100000", "error_line=254", "half_error_line=238"};
+}
+
+std::string ToolFailure(const Program& program, const ProgramResult& result, std::string_view name,
+                        bool mustSucceed) {
+  if (!result.started) return "cannot run " + program.argv.front() + ": " + result.error;
+  if (!mustSucceed || result.exitCode == 0) return "";
+  return std::string(name) + " failed (exit status " + std::to_string(result.exitCode) + ")" +
+         (program.outputFile.empty() ? "" : "; see " + program.outputFile);
+}
+
+}  // namespace kolvane
