@@ -10,8 +10,9 @@
 #   run [OPTIONS]               runs `kolvane build OPTIONS main.tex`; the lines up to the next
 #                               run say what this run must do:
 #   status N                      its exit status (0 if not given)
-#   figure PDF | WORDS | TAGS     PDF was written: one page of the EPS's own size, showing every
-#                                 one of WORDS and none of TAGS
+#   figure PDF | WORDS | TAGS     PDF was written: one page trimmed to the EPS's own size (the
+#                                 page may be larger where labels stick out), showing every one
+#                                 of WORDS and none of TAGS
 #   message PATTERN               a line of its output matches PATTERN (a bash extglob pattern)
 #   last PATTERN                  the last line on stderr matches PATTERN
 # After every run, each file of the document other than its figure PDFs and the working
@@ -152,15 +153,21 @@ check_figure() {
   info=$(pdfinfo "$pdf" 2>&1) || { fail "$relative is no PDF: $info"; return; }
   pages=$(awk '/^Pages:/ {print $2}' <<<"$info")
   [ "$pages" = 1 ] || fail "$relative has $pages pages"
-  read -r width height < <(awk '/^Page size:/ {print $3, $5}' <<<"$info")
-  # Cropped: exactly the EPS's own bounding box, whatever size the document asks for (which
-  # may be a whole sheet: the graphic's own box decides, not the paper's).
+  # Cropped: the trim box is exactly the EPS's own bounding box, whatever size the document asks
+  # for (which may be a whole sheet: the graphic's own box decides, not the paper's), and the
+  # page holds it, grown only where labels stick out.
+  read -r width height < <(pdfinfo -box "$pdf" | awk '/^TrimBox:/ {print $4 - $2, $5 - $3}')
+  read -r media_width media_height < <(pdfinfo -box "$pdf" |
+    awk '/^MediaBox:/ {print $4 - $2, $5 - $3}')
+  awk -v w="$width" -v h="$height" -v mw="$media_width" -v mh="$media_height" \
+    'BEGIN { exit !(mw >= w - 0.01 && mh >= h - 0.01) }' ||
+    fail "$relative: its page $media_width x $media_height is smaller than its trim box"
   eps=$(source_of "$pdf")
   if [ -f "$eps" ]; then
     read -r _ llx lly urx ury < <(grep -m1 '^%%BoundingBox:' "$eps")
     awk -v w="$width" -v h="$height" -v ew=$((urx - llx)) -v eh=$((ury - lly)) \
       'BEGIN { d1 = w - ew; d2 = h - eh; exit !(d1 * d1 <= 2.25 && d2 * d2 <= 2.25) }' ||
-      fail "$relative is $width x $height, its EPS $((urx - llx)) x $((ury - lly))"
+      fail "$relative is trimmed to $width x $height, its EPS $((urx - llx)) x $((ury - lly))"
   else
     fail "no EPS for $relative"
   fi

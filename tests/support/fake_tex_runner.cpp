@@ -22,15 +22,42 @@ bool Write(const std::string& path, const std::string& bytes) {
   return WriteWholeFile(path, bytes, false, error);
 }
 
+/// The pages of a chunk by their `%%Page:` numbers, each with the margins its setup line gives.
+std::vector<std::pair<size_t, std::array<double, 4>>> PagesOf(const std::string& chunk) {
+  std::vector<std::pair<size_t, std::array<double, 4>>> pages;
+  std::istringstream lines(chunk);
+  constexpr std::string_view kSetup = "userdict/kolvane@margins[";
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("%%Page: ", 0) == 0) pages.push_back({std::stoul(line.substr(8)), {}});
+    if (line.rfind(kSetup, 0) == 0 && !pages.empty()) {
+      std::istringstream numbers(line.substr(kSetup.size()));
+      for (double& margin : pages.back().second) numbers >> margin;
+    }
+  }
+  return pages;
+}
+
+int FakeBbox(const Program& program, size_t index,
+             const std::vector<std::array<double, 4>>& inkBoxes, const LineSink& lines) {
+  std::string chunk, error;
+  if (!ReadWholeFile(program.argv.back(), chunk, error)) return 1;
+  for (const auto& [page, margins] : PagesOf(chunk)) {
+    if (page == 0 || page > inkBoxes.size()) continue;
+    const auto& ink = inkBoxes[page - 1];
+    std::ostringstream line;
+    line << "%%HiResBoundingBox: " << ink[0] + margins[0] << " " << ink[1] + margins[1] << " "
+         << ink[2] + margins[0] << " " << ink[3] + margins[1];
+    if (lines) lines(index, line.str());
+  }
+  return 0;
+}
+
 int FakeGs(const Program& program, const std::vector<std::string>& pagePdfs) {
   const std::string pattern = Option(program, "-sOutputFile=");
   std::string chunk, error;
   if (pattern.empty() || !ReadWholeFile(program.argv.back(), chunk, error)) return 1;
-  std::istringstream lines(chunk);
   int written = 0;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("%%Page: ", 0) != 0) continue;
-    const size_t page = std::stoul(line.substr(8));
+  for (const auto& [page, margins] : PagesOf(chunk)) {
     if (page == 0 || page > pagePdfs.size()) return 1;
     std::string name = pattern;
     name.replace(name.find("%d"), 2, std::to_string(++written));
@@ -42,7 +69,8 @@ int FakeGs(const Program& program, const std::vector<std::string>& pagePdfs) {
 }  // namespace
 
 std::vector<ProgramResult> FakeTexRunner::Run(const std::vector<Program>& programs,
-                                              const Cancellation* cancel, const LineSink&) {
+                                              const Cancellation* cancel,
+                                              const LineSink& lines) {
   std::vector<ProgramResult> results(programs.size());
   for (size_t i = 0; i < programs.size(); ++i) {
     const Program& program = programs[i];
@@ -70,6 +98,8 @@ std::vector<ProgramResult> FakeTexRunner::Run(const std::vector<Program>& progra
       for (size_t k = 0; k + 1 < program.argv.size(); ++k)
         if (program.argv[k] == "-o") output = program.argv[k + 1];
       result.exitCode = dvipsExit != 0 ? dvipsExit : (Write(output, postscript) ? 0 : 1);
+    } else if (Option(program, "-sDEVICE=") == "bbox") {
+      result.exitCode = FakeBbox(program, i, inkBoxes, lines);
     } else {
       result.exitCode = gsExit != 0 ? gsExit : FakeGs(program, pagePdfs);
     }

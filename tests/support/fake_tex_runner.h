@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@ namespace kolvane::test {
 /// latex writes `latexLog` and `recorder` as JOBNAME.log and .fls in its -output-directory and
 /// a DVI beside them; dvips writes `postscript` to its -o file; gs writes, for each page of its
 /// chunk (by the `%%Page: N N` comments of `postscript`), `pagePdfs[N-1]` to its -sOutputFile.
+/// gs with the bbox device gives, for each page N, `inkBoxes[N-1]` (llx lly urx ury around the
+/// graphic's own origin, moved by the margins the page grows by) or nothing where none is given.
 /// Every program it is given is recorded; any other program cannot start.
 class FakeTexRunner final : public ProcessRunner {
  public:
@@ -21,6 +24,7 @@ class FakeTexRunner final : public ProcessRunner {
   std::string recorder;
   std::string postscript;
   std::vector<std::string> pagePdfs;
+  std::vector<std::array<double, 4>> inkBoxes;
   int latexExit = 0, dvipsExit = 0, gsExit = 0;
 
   std::vector<Program> calls;

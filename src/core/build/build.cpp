@@ -104,7 +104,7 @@ BuildResult Run::Go() {
     const int jobs = options_.jobs > 0
                          ? options_.jobs
                          : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    split = SplitPages(tools_, pages, jobs,
+    split = SplitPages(tools_, latex.log.pages, jobs,
                        [this](BuildStage stage) { Progress(stage, 0, result_.total); });
     Say(std::move(split.messages));
     if (split.cancelled) return Cancelled();
@@ -122,9 +122,9 @@ BuildResult Run::Go() {
       pdf = ReadFigurePdf(figure, split);
       failure = pdf.failure;
     }
-    if (!pdf.warning.empty()) {
-      Say({BuildMessage::Kind::kWarning, pdf.warning});
-      report.messages.push_back(pdf.warning);
+    for (const std::string& warning : pdf.warnings) {
+      Say({BuildMessage::Kind::kWarning, warning});
+      report.messages.push_back(warning);
     }
     if (failure.empty()) {
       const PdfWrite write = WriteFigurePdf(figure, pdf.bytes, options_.force);

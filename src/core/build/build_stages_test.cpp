@@ -9,6 +9,7 @@
 #include "build/build.h"
 #include "build/build_paths.h"
 #include "build/build_state.h"
+#include "build/page_split.h"
 #include "build/pdf_write.h"
 #include "build/plan.h"
 #include "fake_tex_runner.h"
@@ -110,6 +111,7 @@ TEST(PdfWriteTest, APagePdfServesWhenItIsTheGraphicsOwnBox) {
     std::string pdf;
     const char* box;
     const char* failure;
+    PageMargins margins = {};
   } cases[] = {
       {"cropped to the box", test::FakePagePdf(100, 50, "a"), "0 0 100 50", ""},
       {"the box off the origin, rounded", test::FakePagePdf(100.4, 49.7, "a"), "20 30 120 80", ""},
@@ -119,6 +121,10 @@ TEST(PdfWriteTest, APagePdfServesWhenItIsTheGraphicsOwnBox) {
       {"a whole sheet for a small graphic", test::FakePagePdf(595, 842, "a"), "0 0 100 50",
        "its PDF was not cropped to the graphic"},
       {"the box not known", test::FakePagePdf(595, 842, "a"), "", ""},
+      {"grown to hold its labels", test::FakePagePdf(130, 60, "a"), "0 0 100 50", "",
+       {10, 5, 20, 5}},
+      {"not grown as far as its labels need", test::FakePagePdf(100, 50, "a"), "0 0 100 50",
+       "its PDF was not cropped to the graphic", {10, 5, 20, 5}},
       {"no content", "%PDF\n3 0 obj\n<</Type/Page/MediaBox[0 0 100 50]>>\nendobj\n",
        "0 0 100 50", "its PDF is empty"},
       {"two pages", test::FakePagePdf(100, 50, "a") + test::FakePagePdf(100, 50, "b"),
@@ -129,7 +135,7 @@ TEST(PdfWriteTest, APagePdfServesWhenItIsTheGraphicsOwnBox) {
     const LatexLog log =
         ParseLatexLog(test::HookPageLines(1, 1, "main.tex", "a", "a.eps", c.box));
     ASSERT_EQ(1u, log.pages.size());
-    EXPECT_EQ(c.failure, CheckPagePdf(c.pdf, log.pages[0]));
+    EXPECT_EQ(c.failure, CheckPagePdf(c.pdf, log.pages[0], c.margins));
   }
 }
 
@@ -175,7 +181,9 @@ TEST(BuildStagesTest, WritesEachPdfReportsEachFigureAndRemembersWhatItSaw) {
   const BuildResult result = build.Build();
   EXPECT_TRUE(result.ok);
   EXPECT_EQ(2, result.made);
-  EXPECT_EQ((std::vector<std::string>{"latex", "dvips", "gs", "gs"}), build.tools.Names());
+  // gs twice per chunk: what each page draws, then the page as a PDF.
+  EXPECT_EQ((std::vector<std::string>{"latex", "dvips", "gs", "gs", "gs", "gs"}),
+            build.tools.Names());
   EXPECT_TRUE(build.messages.empty());
   ASSERT_EQ(2u, result.figures.size());
   const FigureReport& second = result.figures[1];
@@ -200,6 +208,60 @@ TEST(BuildStagesTest, WritesEachPdfReportsEachFigureAndRemembersWhatItSaw) {
   const BuildResult again = build.Build();
   EXPECT_TRUE(again.upToDate);
   EXPECT_TRUE(build.tools.calls.empty());
+}
+
+TEST(PageSplitTest, APageGrowsByWhatItDrawsBeyondTheGraphic) {
+  struct Case {
+    const char* name;
+    double ink[4];  // around the graphic's origin, as measured on a page grown by 1000
+    PageMargins margins;
+  } cases[] = {
+      {"all inside", {1, 1, 99, 49}, {}},
+      {"a label past the right edge and a descender below", {2, -3, 130, 48}, {0, 3.5, 30.5, 0}},
+      {"a rotated label left of the axis", {-12, 0, 100, 50}, {12.5, 0, 0, 0}},
+      {"nothing drawn", {0, 0, 0, 0}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double measured[4] = {c.ink[0] + 1000, c.ink[1] + 1000, c.ink[2] + 1000,
+                                c.ink[3] + 1000};
+    const PageMargins margins = c.ink[2] > c.ink[0] ? MarginsFor(measured, 1000, 100, 50)
+                                                    : MarginsFor(c.ink, 1000, 100, 50);
+    EXPECT_DOUBLE_EQ(c.margins.left, margins.left);
+    EXPECT_DOUBLE_EQ(c.margins.bottom, margins.bottom);
+    EXPECT_DOUBLE_EQ(c.margins.right, margins.right);
+    EXPECT_DOUBLE_EQ(c.margins.top, margins.top);
+  }
+  EXPECT_EQ((std::vector<std::array<double, 4>>{{0.5, 1, 389, 72.9}}),
+            InkBoxes({"%%BoundingBox: 0 1 389 73", "%%HiResBoundingBox: 0.5 1 389 72.9"}));
+}
+
+TEST(BuildStagesTest, ALabelBeyondTheGraphicGrowsItsPdf) {
+  TwoFigureBuild build;
+  build.tools.inkBoxes = {{-10, 0, 120, 50}, {0, 0, 100, 50}};
+  build.tools.pagePdfs[0] = test::FakePagePdf(130.5, 50, "a grown");
+  const BuildResult result = build.Build();
+  EXPECT_TRUE(result.ok) << (build.messages.empty() ? "" : build.messages.front());
+  const std::string chunk =
+      test::ReadFile(build.doc.dir.path() / "main.kolvane" / "pages" / "chunk0.ps");
+  EXPECT_NE(std::string::npos, chunk.find("userdict/kolvane@margins[10.50 0.00 20.50 0.00]put"))
+      << chunk;
+}
+
+TEST(BuildStagesTest, LabelsInBitmapFontsAreNamedWithTheFix) {
+  TwoFigureBuild build;
+  build.tools.postscript = "%!PS\n%DVIPSBitmapFont: Fa ecrm1000 10 3\n%DVIPSBitmapFont: Fb "
+                           "ecti1000 10 1\n%EndProlog\n" +
+                           test::FakePostScript(2).substr(std::string("%!PS-Adobe-2.0\n").size());
+  build.tools.pagePdfs[1] += "5 0 obj\n<</Type/Font/Subtype/Type3>>\nendobj\n";
+  const BuildResult result = build.Build();
+  EXPECT_TRUE(result.ok);
+  const std::string warning =
+      "chap/b.eps: its labels are set in bitmap fonts (ecrm1000, ecti1000), which print blurred; "
+      "install their Type 1 versions (Debian: cm-super) and build again";
+  EXPECT_EQ(std::vector<std::string>{warning}, build.messages);
+  EXPECT_EQ(std::vector<std::string>{warning}, result.figures[1].messages);
+  EXPECT_TRUE(result.figures[0].messages.empty());
 }
 
 TEST(BuildStagesTest, AForeignPdfIsKeptUnlessForcedAndSameBytesAreLeftAlone) {

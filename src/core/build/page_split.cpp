@@ -1,6 +1,8 @@
 #include "build/page_split.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <string>
 
 #include "build/postscript_split.h"
@@ -9,6 +11,64 @@
 namespace kolvane {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Each page is measured grown by this much on every side: more than any label sticks out.
+constexpr double kMeasuringMargin = 2000;
+// Ink right at an edge stays whole once it is drawn smooth.
+constexpr double kInkPad = 0.5;
+
+/// `value` as PostScript reads it whatever the locale, to a hundredth.
+std::string Number(double value) {
+  char text[32];
+  const auto [end, ec] =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
+  return ec == std::errc() ? std::string(text, end) : "0";
+}
+
+std::string MarginsSetup(const PageMargins& margins) {
+  return "userdict/kolvane@margins[" + Number(margins.left) + " " + Number(margins.bottom) + " " +
+         Number(margins.right) + " " + Number(margins.top) + "]put";
+}
+
+std::vector<std::string> GsArguments(std::vector<std::string> device, const std::string& input) {
+  std::vector<std::string> argv = {"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER"};
+  argv.insert(argv.end(), device.begin(), device.end());
+  argv.push_back(input);
+  return argv;
+}
+
+}  // namespace
+
+PageMargins MarginsFor(const double (&ink)[4], double measuring, double width, double height) {
+  PageMargins margins;
+  if (width <= 0 || height <= 0 || ink[2] <= ink[0] || ink[3] <= ink[1]) return margins;
+  auto beyond = [](double overhang) { return overhang > 0 ? overhang + kInkPad : 0.0; };
+  margins.left = beyond(measuring - ink[0]);
+  margins.bottom = beyond(measuring - ink[1]);
+  margins.right = beyond(ink[2] - measuring - width);
+  margins.top = beyond(ink[3] - measuring - height);
+  return margins;
+}
+
+std::vector<std::array<double, 4>> InkBoxes(const std::vector<std::string>& lines) {
+  constexpr std::string_view kBox = "%%HiResBoundingBox:";
+  std::vector<std::array<double, 4>> boxes;
+  for (const std::string& line : lines) {
+    if (line.rfind(kBox, 0) != 0) continue;
+    std::array<double, 4> box{};
+    const char* at = line.c_str() + kBox.size();
+    for (double& value : box) {
+      char* end = nullptr;
+      value = std::strtod(at, &end);
+      at = end;
+    }
+    boxes.push_back(box);
+  }
+  return boxes;
+}
+
 
 Chunking Chunks(size_t pages, int jobs) {
   Chunking chunks;
@@ -20,10 +80,26 @@ Chunking Chunks(size_t pages, int jobs) {
   return chunks;
 }
 
-PageSplit SplitPages(const TexTools& tools, size_t pages, int jobs,
+std::vector<std::string> BitmapFonts(std::string_view postscript) {
+  constexpr std::string_view kComment = "%DVIPSBitmapFont: ";
+  std::vector<std::string> fonts;
+  for (size_t at = postscript.find(kComment); at != std::string_view::npos;
+       at = postscript.find(kComment, at + 1)) {
+    std::string_view rest = postscript.substr(at + kComment.size());
+    rest = rest.substr(0, rest.find('\n'));
+    rest.remove_prefix(std::min(rest.size(), rest.find(' ') + 1));  // the font's PostScript name
+    const std::string name(rest.substr(0, rest.find(' ')));
+    if (!name.empty() && std::find(fonts.begin(), fonts.end(), name) == fonts.end())
+      fonts.push_back(name);
+  }
+  return fonts;
+}
+
+PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, int jobs,
                      const std::function<void(BuildStage)>& entering) {
   PageSplit split;
   const BuildPaths& paths = tools.paths;
+  const size_t pages = uses.size();
   auto fail = [&split](std::string text) {
     split.messages.push_back({BuildMessage::Kind::kError, std::move(text)});
     return split;
@@ -41,6 +117,7 @@ PageSplit SplitPages(const TexTools& tools, size_t pages, int jobs,
   std::string text, error;
   if (!ReadWholeFile(paths.ps.string(), text, error)) return fail(error);
   const PostScriptPages postscript = SplitPostScript(text);
+  split.bitmapFonts = BitmapFonts(text);
   if (postscript.pages.size() != pages)
     return fail("dvips wrote " + std::to_string(postscript.pages.size()) +
                 " pages where latex shipped " + std::to_string(pages));
@@ -49,22 +126,63 @@ PageSplit SplitPages(const TexTools& tools, size_t pages, int jobs,
   fs::remove_all(paths.pages, ec);
   fs::create_directory(paths.pages, ec);
   const Chunking chunks = Chunks(pages, jobs);
+  auto chunkFile = [&paths](const char* kind, size_t k) {
+    return (paths.pages / (kind + std::to_string(k) + ".ps")).string();
+  };
+  if (entering) entering(BuildStage::kConverting);
+
+  // What each page draws, on a page grown far past the graphic: labels may stick out of it.
+  const PageMargins measuring{kMeasuringMargin, kMeasuringMargin, kMeasuringMargin,
+                              kMeasuringMargin};
+  std::vector<Program> measures;
+  for (size_t k = 0; k < chunks.size(); ++k) {
+    if (!WriteWholeFile(chunkFile("measure", k),
+                        PostScriptChunk(postscript, chunks[k].first, chunks[k].second,
+                                        [&](size_t) { return MarginsSetup(measuring); }),
+                        false, error))
+      return fail(error);
+    Program measure = tools.Tool(GsArguments({"-sDEVICE=bbox"}, chunkFile("measure", k)), "gs");
+    measure.output = Program::Output::kLines;
+    measure.outputFile.clear();
+    measures.push_back(std::move(measure));
+  }
+  std::vector<std::vector<std::string>> measured(chunks.size());
+  const std::vector<ProgramResult> measureResults =
+      tools.runner.Run(measures, tools.cancel, [&measured](size_t k, std::string_view line) {
+        measured[k].emplace_back(line);
+      });
+  split.margins.resize(pages);
+  for (size_t k = 0; k < chunks.size(); ++k) {
+    if (measureResults[k].cancelled) split.cancelled = true;
+    if (!measureResults[k].started) return fail("cannot run gs: " + measureResults[k].error);
+    const auto boxes = InkBoxes(measured[k]);
+    for (size_t page = chunks[k].first; page < chunks[k].second; ++page) {
+      const size_t index = page - chunks[k].first;
+      if (index >= boxes.size()) break;
+      const double(&box)[4] = uses[page].box;
+      const double ink[4] = {boxes[index][0], boxes[index][1], boxes[index][2], boxes[index][3]};
+      split.margins[page] = MarginsFor(ink, kMeasuringMargin, box[2] - box[0], box[3] - box[1]);
+    }
+  }
+  if (split.cancelled) return split;
+
   std::vector<Program> runs;
   for (size_t k = 0; k < chunks.size(); ++k) {
-    const fs::path chunk = paths.pages / ("chunk" + std::to_string(k) + ".ps");
-    if (!WriteWholeFile(chunk.string(),
-                        PostScriptChunk(postscript, chunks[k].first, chunks[k].second), false,
-                        error))
+    if (!WriteWholeFile(chunkFile("chunk", k),
+                        PostScriptChunk(postscript, chunks[k].first, chunks[k].second,
+                                        [&split](size_t page) {
+                                          return MarginsSetup(split.margins[page]);
+                                        }),
+                        false, error))
       return fail(error);
     runs.push_back(tools.Tool(
-        {"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pdfwrite",
-         "-dAutoRotatePages=/None", "-dOmitInfoDate", "-dOmitID", "-dOmitXMP",
-         "-dWriteObjStms=false", "-dWriteXRefStm=false", "-dParseDSCComments=false",
-         "-sOutputFile=" + (paths.pages / (std::to_string(k) + "-%d.pdf")).string(),
-         chunk.string()},
+        GsArguments({"-sDEVICE=pdfwrite", "-dCompatibilityLevel=1.5", "-dAutoRotatePages=/None",
+                     "-dOmitInfoDate", "-dOmitID", "-dOmitXMP", "-dWriteObjStms=false",
+                     "-dWriteXRefStm=false", "-dParseDSCComments=false",
+                     "-sOutputFile=" + (paths.pages / (std::to_string(k) + "-%d.pdf")).string()},
+                    chunkFile("chunk", k)),
         "gs", (paths.pages / ("gs" + std::to_string(k) + ".out")).string()));
   }
-  if (entering) entering(BuildStage::kConverting);
   const std::vector<ProgramResult> results = tools.runner.Run(runs, tools.cancel);
   split.pdfs.resize(pages);
   for (size_t k = 0; k < results.size(); ++k) {

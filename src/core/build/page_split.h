@@ -1,11 +1,15 @@
 #pragma once
 
+#include <array>
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <functional>
 #include <utility>
 #include <vector>
 
 #include "build/build.h"
+#include "build/latex_log.h"
 #include "build/tex_tools.h"
 
 namespace kolvane {
@@ -16,20 +20,40 @@ using Chunking = std::vector<std::pair<size_t, size_t>>;
 /// Chunks of pages for `jobs` Ghostscript runs side by side, as even as they come.
 Chunking Chunks(size_t pages, int jobs);
 
+/// How far a page grows past the graphic's own box so that everything drawn on it shows, in bp.
+struct PageMargins {
+  double left = 0, bottom = 0, right = 0, top = 0;
+};
+
+/// The margins that take in `ink` (llx lly urx ury, as Ghostscript's bbox device gives it for a
+/// page grown by `measuring` on every side) around a graphic of `width` by `height`.
+PageMargins MarginsFor(const double (&ink)[4], double measuring, double width, double height);
+
+/// The `%%HiResBoundingBox:` boxes in Ghostscript's bbox output, page by page.
+std::vector<std::array<double, 4>> InkBoxes(const std::vector<std::string>& lines);
+
+/// The names in dvips's `%DVIPSBitmapFont: Fa NAME SIZE COUNT` comments, once each.
+std::vector<std::string> BitmapFonts(std::string_view postscript);
+
 /// The DVI's pages, each as a PDF of its own.
 struct PageSplit {
   bool converted = false;  // dvips ran and Ghostscript was started on its pages
   bool cancelled = false;
   /// The PDF Ghostscript writes for each page, in page order; empty where its run failed.
   std::vector<std::filesystem::path> pdfs;
+  /// The fonts dvips could only give as bitmaps.
+  std::vector<std::string> bitmapFonts;
+  /// How far each page grew past its graphic's box.
+  std::vector<PageMargins> margins;
   bool errors = false;  // a Ghostscript run failed
   std::vector<BuildMessage> messages;
 };
 
 /// dvips once over the whole DVI, the PostScript cut into `jobs` chunks, and Ghostscript on the
-/// chunks side by side. `pages` is how many pages latex shipped; `entering` is told when the
-/// conversion by Ghostscript begins.
-PageSplit SplitPages(const TexTools& tools, size_t pages, int jobs,
+/// chunks side by side: first measuring what each page draws, then writing each page as a PDF
+/// grown to hold all of it. `uses` are latex's pages in order, with the graphic's box of each;
+/// `entering` is told when the conversion by Ghostscript begins.
+PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, int jobs,
                      const std::function<void(BuildStage)>& entering);
 
 }  // namespace kolvane

@@ -19,12 +19,13 @@ constexpr double kBoxTolerance = 1.0;
 
 bool IsOwnPdf(std::string_view pdf) { return pdf.find(kOwnMark) != std::string_view::npos; }
 
-std::string CheckPagePdf(std::string_view pdf, const PageUse& use) {
+std::string CheckPagePdf(std::string_view pdf, const PageUse& use, const PageMargins& margins) {
   const PdfInfo info = InspectPdf(pdf);
   if (info.pages != 1) return "its PDF has " + std::to_string(info.pages) + " pages";
   if (!info.hasContent || info.width < 1 || info.height < 1) return "its PDF is empty";
-  const double width = use.box[2] - use.box[0], height = use.box[3] - use.box[1];
-  const bool boxKnown = width > 0 && height > 0;
+  const double width = use.box[2] - use.box[0] + margins.left + margins.right;
+  const double height = use.box[3] - use.box[1] + margins.bottom + margins.top;
+  const bool boxKnown = use.box[2] > use.box[0] && use.box[3] > use.box[1];
   if (boxKnown && (std::abs(info.width - width) > kBoxTolerance ||
                    std::abs(info.height - height) > kBoxTolerance))
     return "its PDF was not cropped to the graphic";
@@ -33,9 +34,9 @@ std::string CheckPagePdf(std::string_view pdf, const PageUse& use) {
 
 FigurePdf ReadFigurePdf(const PlannedFigure& figure, const PageSplit& split) {
   FigurePdf result;
-  auto pagePdf = [&split](const PageUse& use) {
-    const size_t index = static_cast<size_t>(use.page > 0 ? use.page - 1 : 0);
-    return index < split.pdfs.size() ? split.pdfs[index] : fs::path();
+  auto indexOf = [](const PageUse& use) { return static_cast<size_t>(use.page > 0 ? use.page - 1 : 0); };
+  auto pagePdf = [&](const PageUse& use) {
+    return indexOf(use) < split.pdfs.size() ? split.pdfs[indexOf(use)] : fs::path();
   };
   std::string error;
   const PageUse& shown = figure.uses.front();
@@ -43,16 +44,28 @@ FigurePdf ReadFigurePdf(const PlannedFigure& figure, const PageSplit& split) {
     result.failure = "Ghostscript made no PDF of its page";
     return result;
   }
-  result.failure = CheckPagePdf(result.bytes, shown);
+  const size_t index = indexOf(shown);
+  result.failure = CheckPagePdf(result.bytes, shown,
+                                index < split.margins.size() ? split.margins[index] : PageMargins());
   if (!result.failure.empty()) return result;
   for (size_t i = 1; i < figure.uses.size(); ++i) {
     std::string other;
     if (ReadWholeFile(pagePdf(figure.uses[i]).string(), other, error) && other != result.bytes) {
-      result.warning = figure.display + " is used " + std::to_string(figure.uses.size()) +
+      result.warnings.push_back(figure.display + " is used " + std::to_string(figure.uses.size()) +
                        " times with different labels; its PDF shows the use at " +
-                       shown.currentFile + ":" + std::to_string(shown.line);
+                       shown.currentFile + ":" + std::to_string(shown.line));
       break;
     }
+  }
+  // dvips falls back to bitmaps for a font it has no Type 1 outlines of; Ghostscript keeps them
+  // as Type 3 fonts, which show blurred once zoomed.
+  if (result.bytes.find("/Subtype/Type3") != std::string::npos) {
+    std::string names;
+    for (const std::string& font : split.bitmapFonts) names += (names.empty() ? "" : ", ") + font;
+    result.warnings.push_back(
+        figure.display + ": its labels are set in bitmap fonts" +
+        (names.empty() ? "" : " (" + names + ")") +
+        ", which print blurred; install their Type 1 versions (Debian: cm-super) and build again");
   }
   return result;
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "build/build.h"
 #include "build/build_state.h"
@@ -13,16 +14,17 @@
 namespace kolvane {
 
 /// Why the PDF of `use`'s page cannot serve as the graphic's PDF; empty when it can. Its one
-/// page must have content and be the graphic's own box, which the hook cropped it to.
-std::string CheckPagePdf(std::string_view pdf, const PageUse& use);
+/// page must have content and be the graphic's own box, which the hook cropped it to, grown by
+/// `margins`.
+std::string CheckPagePdf(std::string_view pdf, const PageUse& use, const PageMargins& margins);
 
 /// The page PDF of `figure`'s first use, checked; `failure` says why there is none.
 struct FigurePdf {
   std::string bytes;
   std::string failure;
-  /// One PDF serves every use of the graphic; set when uses look different, naming the one
-  /// it shows.
-  std::string warning;
+  /// What the user should know: uses that look different (one PDF serves every use of the
+  /// graphic, and this names the one it shows), labels in bitmap fonts.
+  std::vector<std::string> warnings;
 };
 FigurePdf ReadFigurePdf(const PlannedFigure& figure, const PageSplit& split);
 

@@ -1,5 +1,7 @@
 #include "build/postscript_split.h"
 
+#include <algorithm>
+
 namespace kolvane {
 namespace {
 
@@ -46,9 +48,21 @@ PostScriptPages SplitPostScript(std::string_view ps) {
   return split;
 }
 
-std::string PostScriptChunk(const PostScriptPages& split, size_t first, size_t last) {
+std::string PostScriptChunk(const PostScriptPages& split, size_t first, size_t last,
+                            const std::function<std::string(size_t page)>& pageSetup) {
   std::string chunk(split.prolog);
-  for (size_t i = first; i < last && i < split.pages.size(); ++i) chunk += split.pages[i];
+  for (size_t i = first; i < last && i < split.pages.size(); ++i) {
+    const std::string_view page = split.pages[i];
+    if (!pageSetup) {
+      chunk += page;
+      continue;
+    }
+    const size_t body = std::min(page.size(), page.find('\n') + 1);
+    chunk += page.substr(0, body);
+    chunk += pageSetup(i);
+    chunk += '\n';
+    chunk += page.substr(body);
+  }
   chunk += split.trailer;
   return chunk;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,9 @@ struct PostScriptPages {
 PostScriptPages SplitPostScript(std::string_view ps);
 
 /// A file of its own holding pages [first, last) (0-based), for one Ghostscript run of a chunk.
-std::string PostScriptChunk(const PostScriptPages& split, size_t first, size_t last);
+/// `pageSetup`, when given, is PostScript for each page (by its 0-based index), put right after
+/// its `%%Page:` line, so that it runs before the page begins.
+std::string PostScriptChunk(const PostScriptPages& split, size_t first, size_t last,
+                            const std::function<std::string(size_t page)>& pageSetup = {});
 
 }  // namespace kolvane
