@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "test_support.h"
 
@@ -132,6 +137,215 @@ TEST(PosixRunnerTest, ACancellationNotRequestedChangesNothing) {
   const ProgramResult result = SystemRunner().RunOne(Shell("exit 7"), &cancel);
   EXPECT_EQ(7, result.exitCode);
   EXPECT_FALSE(result.cancelled);
+}
+
+#endif
+
+#ifdef _WIN32
+
+/// process_runner_test_child.exe, which the build puts beside the tests.
+std::string ChildProgram() {
+  wchar_t path[MAX_PATH];
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return PathText(fs::path(path).parent_path() / "process_runner_test_child.exe");
+}
+
+Program Child(const std::vector<std::string>& arguments,
+              Program::Output output = Program::Output::kInherit) {
+  Program program;
+  program.argv = {ChildProgram()};
+  program.argv.insert(program.argv.end(), arguments.begin(), arguments.end());
+  program.output = output;
+  return program;
+}
+
+Program Line(const std::string& line) {
+  Program program;
+  program.interpreterLine = line;
+  return program;
+}
+
+/// The lines of each program, in the order they came.
+struct Lines {
+  std::vector<std::vector<std::string>> of;
+  LineSink Sink() {
+    return [this](size_t index, std::string_view line) {
+      if (of.size() <= index) of.resize(index + 1);
+      of[index].emplace_back(line);
+    };
+  }
+};
+
+/// The process whose id the child wrote to `pidFile`, opened to wait for it and end it.
+HANDLE OpenWrittenProcess(const fs::path& pidFile) {
+  const std::string pid = test::ReadFile(pidFile);
+  return pid.empty() ? nullptr
+                     : OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE,
+                                   static_cast<DWORD>(std::stoul(pid)));
+}
+
+TEST(WindowsRunnerTest, RunsSideBySideAndGivesEachItsOwnResult) {
+  test::ScopedTempDir dir;
+  // Each waits for the other's mark: they can only both end well if they run at once.
+  const std::string a = PathText(dir.path() / "a"), b = PathText(dir.path() / "b");
+  Cancellation notRequested;
+  const auto results = SystemRunner().Run(
+      {Child({"mark", a, b, "3"}), Child({"mark", b, a, "0"}), Line("exit 5")}, &notRequested);
+  ASSERT_EQ(3u, results.size());
+  EXPECT_TRUE(results[0].started);
+  EXPECT_EQ(3, results[0].exitCode);
+  EXPECT_EQ(0, results[1].exitCode);
+  EXPECT_EQ(5, results[2].exitCode);
+  for (const ProgramResult& result : results) EXPECT_FALSE(result.cancelled);
+}
+
+TEST(WindowsRunnerTest, MoreProgramsThanOneWaitTakesEachGetTheirOwnResult) {
+  std::vector<Program> programs;
+  for (int i = 0; i < MAXIMUM_WAIT_OBJECTS + 6; ++i)
+    programs.push_back(Child({"exit", std::to_string(i)}));
+  const auto results = SystemRunner().Run(programs);
+  for (size_t i = 0; i < results.size(); ++i)
+    EXPECT_EQ(static_cast<int>(i), results[i].exitCode) << i;
+}
+
+TEST(WindowsRunnerTest, WhatCannotStartSaysWhy) {
+  test::ScopedTempDir dir;
+  const std::string missingDir = PathText(dir.path() / "no such dir");
+  Program missing;
+  missing.argv = {"kolvane-no-such-program", "x"};
+  Program lineInMissingDir = Line("exit 0");
+  lineInMissingDir.workingDir = missingDir;
+  Program inMissingDir = Child({"exit", "0"});
+  inMissingDir.workingDir = missingDir;
+  Program toMissingDir = Child({"exit", "0"}, Program::Output::kFile);
+  toMissingDir.outputFile = missingDir + "\\out.txt";
+  const auto results =
+      SystemRunner().Run({missing, lineInMissingDir, inMissingDir, toMissingDir, Program{}});
+  for (const ProgramResult& result : results) {
+    EXPECT_FALSE(result.started);
+    EXPECT_EQ(-1, result.exitCode);
+  }
+  EXPECT_EQ("not found on PATH", results[0].error);
+  // The system's own words, whatever its language, and no missing program.
+  for (const size_t i : {size_t{1}, size_t{2}}) {
+    EXPECT_NE("", results[i].error) << i;
+    EXPECT_NE("not found on PATH", results[i].error) << i;
+  }
+  EXPECT_EQ(0u, results[3].error.rfind(toMissingDir.outputFile + ": ", 0)) << results[3].error;
+  EXPECT_NE("", results[4].error);
+}
+
+/// Puts a pipe holding text in place of the caller's standard input while it exists.
+class ScopedInput {
+ public:
+  explicit ScopedInput(const std::string& text) : saved_(GetStdHandle(STD_INPUT_HANDLE)) {
+    HANDLE writeEnd = nullptr;
+    CreatePipe(&readEnd_, &writeEnd, nullptr, 0);
+    DWORD written = 0;
+    WriteFile(writeEnd, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(writeEnd);
+    SetStdHandle(STD_INPUT_HANDLE, readEnd_);
+  }
+  ~ScopedInput() {
+    SetStdHandle(STD_INPUT_HANDLE, saved_);
+    CloseHandle(readEnd_);
+  }
+  ScopedInput(const ScopedInput&) = delete;
+  ScopedInput& operator=(const ScopedInput&) = delete;
+
+ private:
+  HANDLE saved_;
+  HANDLE readEnd_ = nullptr;
+};
+
+TEST(WindowsRunnerTest, SettingsOverrideTheCallersEnvironmentInTheDirectoryGiven) {
+  test::ScopedTempDir dir("kolvane run");
+  SetEnvironmentVariableW(L"KOLVANE_TEST_SETTING", L"the user's");
+  const fs::path out = dir.path() / "out.txt";
+  test::WriteFile(out, "an old and much longer text than what comes\r\n");
+  // `more` copies what standard input holds: nothing, not the caller's input.
+  Program program = Line("echo %KOLVANE_TEST_SETTING%& cd& more& echo end");
+  program.environment = {"kolvane_test_setting=the tool's"};
+  program.workingDir = dir.str();
+  program.output = Program::Output::kFile;
+  program.outputFile = PathText(out);
+  ProgramResult result;
+  {
+    ScopedInput input("the caller's input\r\n");
+    result = SystemRunner().RunOne(program);
+  }
+  SetEnvironmentVariableW(L"KOLVANE_TEST_SETTING", nullptr);
+  EXPECT_TRUE(result.started) << result.error;
+  EXPECT_EQ("the tool's\r\n" + dir.str() + "\r\nend\r\n", test::ReadFile(out));
+}
+
+TEST(WindowsRunnerTest, OutputComesAsLinesOfEachProgram) {
+  Lines seen;
+  // The third writes far more than the pipe holds and ends at once: none of it may be lost.
+  const auto results = SystemRunner().Run(
+      {Child({"print", "one\r\ntwo\n", "err\n"}, Program::Output::kLines),
+       Child({"print", "no break at the end", ""}, Program::Output::kLines),
+       Child({"count", "200000"}, Program::Output::kLines)},
+      nullptr, seen.Sink());
+  EXPECT_EQ(0, results[0].exitCode);
+  ASSERT_EQ(3u, seen.of.size());
+  EXPECT_EQ((std::vector<std::string>{"one", "two", "err"}), seen.of[0]);
+  EXPECT_EQ(std::vector<std::string>{"no break at the end"}, seen.of[1]);
+  ASSERT_EQ(200000u, seen.of[2].size());
+  EXPECT_EQ("1", seen.of[2].front());
+  EXPECT_EQ("200000", seen.of[2].back());
+}
+
+TEST(WindowsRunnerTest, ArgumentsArriveWhole) {
+  const std::vector<std::string> arguments = {
+      "", "a b", "tab\there", R"(C:\my dir\)", R"(\\server\share\)", R"(say "hi")",
+      R"(a\"b)", R"(\\")", "\"", "%PATH%&(x)|^<y>", "J\xc3\xbcrgen \xce\xb1\xce\xb2"};
+  Program program = Child({"args"}, Program::Output::kLines);
+  program.argv.insert(program.argv.end(), arguments.begin(), arguments.end());
+  Lines seen;
+  const ProgramResult result = SystemRunner().RunOne(program, nullptr, seen.Sink());
+  EXPECT_EQ(0, result.exitCode);
+  ASSERT_EQ(1u, seen.of.size());
+  EXPECT_EQ(arguments, seen.of[0]);
+}
+
+TEST(WindowsRunnerTest, CancellingEndsTheProgramAndWhatItStarted) {
+  test::ScopedTempDir dir;
+  const fs::path pidFile = dir.path() / "child.pid";
+  Cancellation cancel;
+  HANDLE grandchild = nullptr;
+  const ProgramResult result = SystemRunner().RunOne(
+      Child({"spawn", PathText(pidFile), "wait"}, Program::Output::kLines), &cancel,
+      [&](size_t, std::string_view line) {
+        if (line != "started") return;
+        grandchild = OpenWrittenProcess(pidFile);
+        cancel.Request();
+      });
+  EXPECT_TRUE(result.started);
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_EQ(-1, result.exitCode);
+  ASSERT_NE(nullptr, grandchild);
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(grandchild, 10000));
+  CloseHandle(grandchild);
+}
+
+TEST(WindowsRunnerTest, WhatAProgramLeavesRunningNeitherHoldsUpTheRunNorEndsWithIt) {
+  test::ScopedTempDir dir;
+  const fs::path pidFile = dir.path() / "child.pid";
+  Lines seen;
+  // What it leaves holds the write end of the output pipe, and sleeps for a minute.
+  const auto start = std::chrono::steady_clock::now();
+  const ProgramResult result = SystemRunner().RunOne(
+      Child({"spawn", PathText(pidFile), "leave"}, Program::Output::kLines), nullptr, seen.Sink());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(0, result.exitCode);
+  ASSERT_EQ(1u, seen.of.size());
+  EXPECT_EQ(std::vector<std::string>{"started"}, seen.of[0]);
+  const HANDLE left = OpenWrittenProcess(pidFile);
+  ASSERT_NE(nullptr, left);
+  EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(left, 0));
+  TerminateProcess(left, 1);
+  CloseHandle(left);
 }
 
 #endif
