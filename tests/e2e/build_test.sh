@@ -5,6 +5,8 @@
 #
 # tests/e2e/build/CASE/expect says what to expect, one statement a line ('#' starts a comment):
 #   env NAME=VALUE              every run has NAME=VALUE in its environment: the user's own setting
+#   edit PATH | OLD | NEW       before the next run, the first OLD in the document's PATH becomes
+#                               NEW, as an author's edit
 #   create PATH                 before the first run, ghostscript makes PATH (.pdf, .png or .jpg),
 #                               a small picture of the word foreignword: a file of another program
 #   run [OPTIONS]               runs `kolvane build OPTIONS main.tex`; the lines up to the next
@@ -62,6 +64,7 @@ run_status=()   # per run: the exit status
 run_figures=()  # per run: figure lines "PDF|WORDS|TAGS", one a line
 run_messages=() # per run: message patterns, one a line
 run_last=()     # per run: the pattern for the last line on stderr
+run_edits=()    # per run: edits "PATH|OLD|NEW" made before it, one a line
 doc_shows=()
 doc_hides=()
 samesize=()
@@ -79,6 +82,7 @@ while IFS= read -r line || [ -n "$line" ]; do
   case $keyword in
     create) creates+=("$rest") ;;
     env) case_env+=("$rest") ;;
+    edit) run_edits[runs + 1]+="$rest"$'\n' ;;
     run)
       runs=$((runs + 1))
       run_options[runs]=$rest
@@ -207,6 +211,16 @@ run_case() {
 
   for ((i = 0; i <= runs; i++)); do
     failures_before=$failures
+    while IFS= read -r entry; do
+      [ -n "$entry" ] || continue
+      IFS='|' read -r path pattern line <<<"$entry"
+      path=$(trim "$path") pattern=$(trim "$pattern") line=$(trim "$line")
+      grep -qF -- "$pattern" "$doc/$path" || fail "edit: no '$pattern' in $path"
+      PATTERN=$pattern REPLACEMENT=$line perl -0pi -e \
+        's/\Q$ENV{PATTERN}\E/$ENV{REPLACEMENT}/' "$doc/$path"
+      # An edit within the same second must still look newer to make and to kolvane.
+      touch -d "+2 seconds" "$doc/$path"
+    done <<<"${run_edits[i]:-}"
     read -ra options <<<"${run_options[i]}"
     before=$(snapshot)
     build "${options[@]}"

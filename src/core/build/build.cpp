@@ -175,9 +175,10 @@ const char* StageName(BuildStage stage) {
   return "";
 }
 
-std::string TargetPdfFor(const std::string& written, const std::string& resolved) {
+std::string TargetPdfFor(const std::string& written, const std::string& resolved,
+                         bool epsFirst) {
   const fs::path source = fs::path(resolved).lexically_normal();
-  if (fs::path(written).extension() == ".eps")
+  if (fs::path(written).extension() == ".eps" || (epsFirst && source.extension() == ".eps"))
     return (source.parent_path() / (source.stem().string() + "-eps-converted-to.pdf"))
         .generic_string();
   fs::path base = source;

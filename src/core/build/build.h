@@ -77,8 +77,10 @@ bool CleanBuild(const std::string& master, std::string& message);
 bool CleanBuildPdfs(const std::string& master, const std::function<void(const std::string&)>& say);
 
 /// Where a graphic's PDF goes so that pdflatex uses it, relative like `resolved`: beside the
-/// resolved file as `<base>.pdf`, or, for a name written with ".eps", the file pdflatex's own EPS
-/// conversion would make and then use, `<base>-eps-converted-to.pdf`.
-std::string TargetPdfFor(const std::string& written, const std::string& resolved);
+/// resolved file as `<base>.pdf`, or, for a name written with ".eps" or an EPS that pdflatex
+/// takes before its PDF (`epsFirst`), the file pdflatex's own EPS conversion would make and then
+/// use, `<base>-eps-converted-to.pdf`.
+std::string TargetPdfFor(const std::string& written, const std::string& resolved,
+                         bool epsFirst = false);
 
 }  // namespace kolvane

@@ -61,6 +61,31 @@ TEST(PlanTest, EachGraphicGetsItsPdfOrTheReasonItCannot) {
        {"figs/a-rather-long-l"},
        {"figs/a-rather-long-l.pdf"},
        {"latex named a graphic file that is not there: {dir}/figs/a-rather-long-l"}},
+      {"pdflatex takes the EPS first and converts it: epstopdf's own name",
+       "kolvane:convert:pdf:update,prepend,\n" +
+           test::HookPageLines(1, 5, "main.tex", "figs/a", "figs/a.eps"),
+       {"figs/a.eps"},
+       {"figs/a-eps-converted-to.pdf"},
+       {""}},
+      {"the document lists .eps before .pdf",
+       "kolvane:convert:eps:,\n" + test::HookPageLines(1, 5, "main.tex", "figs/a", "figs/a.eps"),
+       {"figs/a.eps"},
+       {"figs/a-eps-converted-to.pdf"},
+       {""}},
+      {"epstopdf converts elsewhere",
+       "kolvane:convert:eps:suffix=-conv,\n" +
+           test::HookPageLines(1, 5, "main.tex", "figs/a", "figs/a.eps"),
+       {"figs/a.eps"},
+       {"figs/a-eps-converted-to.pdf"},
+       {"pdflatex converts this EPS itself, and the document's epstopdf options (suffix=, "
+        "outdir=) put the result where kolvane cannot know it; without them kolvane's PDF is "
+        "used"}},
+      {"epstopdf's options matter not where pdflatex takes the PDF",
+       "kolvane:convert:pdf:outdir=x/,\n" +
+           test::HookPageLines(1, 5, "main.tex", "figs/a", "figs/a.eps"),
+       {"figs/a.eps"},
+       {"figs/a.pdf"},
+       {""}},
       {"a LaTeX error while the graphic was typeset",
        test::HookPageLines(1, 5, "main.tex", "figs/a", "figs/a.eps") +
            "kolvane:figure:figs/a.eps\n./main.tex:7: Undefined control sequence.\n" +

@@ -22,8 +22,11 @@ inline constexpr std::string_view kPageWritten = "kolvane:page-written:";
 inline constexpr std::string_view kPageResolved = "kolvane:page-resolved:";
 /// `<type>:<resolved file>`: a graphic that DVI mode cannot show, passed over.
 inline constexpr std::string_view kSkip = "kolvane:skip:";
+/// `<eps|pdf>:<epstopdf's options>`: which of a graphic's EPS and PDF pdflatex takes first, and
+/// the options of epstopdf, which converts an EPS that pdflatex takes.
+inline constexpr std::string_view kConvert = "kolvane:convert:";
 
-inline constexpr std::string_view kAll[] = {kFigure,      kPage,        kPageBox,     kPageCurrent,
-                                            kPageWritten, kPageResolved, kSkip};
+inline constexpr std::string_view kAll[] = {kFigure,       kPage, kPageBox, kPageCurrent, kPageWritten,
+                                            kPageResolved, kSkip, kConvert};
 
 }  // namespace kolvane::hook

@@ -27,11 +27,20 @@ struct LogError {
   std::string figure;  // the resolved graphic, or empty
 };
 
+/// How pdflatex will find the document's EPS graphics.
+struct GraphicsOrder {
+  /// pdflatex takes an EPS before a PDF of the same name and converts it itself (epstopdf).
+  bool epsFirst = false;
+  /// epstopdf's options as the document gave them, comma-separated.
+  std::string epstopdfOptions;
+};
+
 struct LatexLog {
   std::vector<PageUse> pages;
   std::vector<LogError> errors;
   /// Graphics passed over because DVI mode cannot show them.
   std::vector<std::string> skipped;
+  GraphicsOrder order;
   /// latex stopped before the end of the document (emergency stop, fatal error).
   bool stoppedEarly = false;
 };

@@ -1,6 +1,8 @@
 #include "build/plan.h"
 
+#include <algorithm>
 #include <map>
+#include <string_view>
 
 #include "build/build.h"
 
@@ -26,6 +28,26 @@ fs::path SourceFile(const BuildPaths& paths, const std::string& resolved,
   return {};
 }
 
+/// What the document's epstopdf options make of pdflatex's own conversion of an EPS.
+struct Conversion {
+  bool epsFirst = false;  // pdflatex takes the EPS before its PDF
+  bool elsewhere = false;  // and converts it into a name or place of the document's choosing
+};
+
+Conversion ConversionOf(const GraphicsOrder& order) {
+  Conversion conversion;
+  conversion.epsFirst = order.epsFirst;
+  std::string_view options = order.epstopdfOptions;
+  while (!options.empty()) {
+    const std::string_view option = options.substr(0, options.find(','));
+    options.remove_prefix(std::min(options.size(), option.size() + 1));
+    if (option == "prepend") conversion.epsFirst = true;
+    if (option.substr(0, 7) == "suffix=" || option.substr(0, 7) == "outdir=")
+      conversion.elsewhere = true;
+  }
+  return conversion;
+}
+
 }  // namespace
 
 std::string RelativeText(const fs::path& path, const fs::path& base) {
@@ -42,12 +64,14 @@ std::vector<PlannedFigure> PlanFigures(const BuildPaths& paths, const LatexLog& 
                                        const std::vector<std::string>& inputs) {
   std::vector<PlannedFigure> figures;
   std::map<fs::path, size_t> byTarget;
+  const Conversion conversion = ConversionOf(log.order);
   for (const PageUse& use : log.pages) {
     fs::path source = SourceFile(paths, use.resolved, inputs);
     const bool found = !source.empty();
     if (!found) source = (paths.dir / fs::path(use.resolved)).lexically_normal();
-    const fs::path target =
-        source.parent_path() / fs::path(TargetPdfFor(use.written, use.resolved)).filename();
+    const std::string targetName = TargetPdfFor(use.written, use.resolved, conversion.epsFirst);
+    const fs::path target = source.parent_path() / fs::path(targetName).filename();
+    const bool convertedByPdflatex = targetName.ends_with("-eps-converted-to.pdf");
     auto [it, added] = byTarget.emplace(target, figures.size());
     if (added) {
       PlannedFigure figure;
@@ -60,6 +84,11 @@ std::vector<PlannedFigure> PlanFigures(const BuildPaths& paths, const LatexLog& 
         figure.failure = "latex named a graphic file that is not there: " + source.string();
       else if (!InsideByName(target, paths.dir))
         figure.failure = "its PDF would go outside the document's directory: " + target.string();
+      else if (convertedByPdflatex && conversion.elsewhere)
+        figure.failure =
+            "pdflatex converts this EPS itself, and the document's epstopdf options (suffix=, "
+            "outdir=) put the result where kolvane cannot know it; without them kolvane's PDF "
+            "is used";
       figures.push_back(std::move(figure));
     }
     figures[it->second].uses.push_back(use);
