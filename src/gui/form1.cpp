@@ -148,7 +148,7 @@ void TForm1::CreateControls() {
       new QFileDialog(this, QString(), QString(), QStringLiteral("LaTeX text file (*.tex)"));
   OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
   FormLog = new TFormLog(this);
-  conversion_ = new ConversionProcess(this);
+  conversion_ = new ConversionProcess(SystemRunner(), this);
 
   // Files dropped anywhere on the window reach the window itself.
   Edit1->setAcceptDrops(false);
