@@ -14,7 +14,6 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
-#include <fstream>
 
 #include "form_log.h"
 #include "gui_test_support.h"
@@ -27,6 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Drop;
+using test::NumberIn;
+using test::ProcessRuns;
 using test::Q;
 using test::ScopedTempDir;
 using test::ScriptedDialogs;
@@ -117,23 +118,6 @@ class StatusProbe : public QObject {
   const QLabel& status_;
   bool stopped_ = false;
 };
-
-/// The text of a file holding a number, as a conversion script writes its process ids.
-int NumberIn(const fs::path& file) {
-  std::ifstream in(file);
-  int number = 0;
-  in >> number;
-  return number;
-}
-
-/// True while process `pid` runs; one that has ended but was not yet reaped counts as ended.
-bool ProcessRuns(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  const size_t name = line.rfind(')');
-  return name != std::string::npos && name + 2 < line.size() && line[name + 2] != 'Z';
-}
 
 /// Loads `kMaster` from `dir` and presses Generate for Linux/Unix, then replaces the conversion
 /// script with `script`, a stand-in for the TeX tools.
