@@ -130,6 +130,26 @@ void GenerateWithScript(TForm1& form, const ScopedTempDir& dir, const std::strin
   test::WriteFile(dir.path() / "gen" / "runme", script);
 }
 
+/// Stands in for the system's runner: records each program it is given and whether it could
+/// be cancelled, and answers with one line naming the program's number, as if it had run.
+class RecordingRunner final : public ProcessRunner {
+ public:
+  std::vector<ProgramResult> Run(const std::vector<Program>& programs, const Cancellation* cancel,
+                                 const LineSink& lines) override {
+    std::vector<ProgramResult> results(programs.size());
+    for (size_t i = 0; i < programs.size(); ++i) {
+      ran.push_back(programs[i]);
+      cancellable.push_back(cancel != nullptr);
+      if (lines) lines(i, "program " + std::to_string(ran.size()));
+      results[i].started = true;
+      results[i].exitCode = 0;
+    }
+    return results;
+  }
+  std::vector<Program> ran;
+  std::vector<bool> cancellable;
+};
+
 }  // namespace
 
 class TestForm1 : public QObject {
@@ -160,6 +180,7 @@ class TestForm1 : public QObject {
   void runWithoutScript_data();
   void runWithoutScript();
   void runWithoutGenerateInThisWindow();
+  void runGoesThroughTheGivenRunner();
   void closingDuringARunAsksAndStopsTheChildren();
   void startFileLoadsAsADrop();
 };
@@ -868,6 +889,35 @@ void TestForm1::runWithoutGenerateInThisWindow() {
   QVERIFY(!Find<TFormLog>(form, "FormLog")->isVisible());
   QCOMPARE(Find<TFormLog>(form, "FormLog")->MemoLog->toPlainText().split(QLatin1Char('\n')).last(),
            QStringLiteral("Processing: %1/gen/fig2.ps").arg(Q(dir.str())));
+}
+
+/// "Run!" hands the window's own runner the commands for the current state one after another,
+/// as the command line route hands them over: the program and its arguments, the interpreter's
+/// line, and the directory where this host starts the interpreter in it. Each runs under a
+/// cancellation, so that it can be stopped, and its output comes back as lines for the log.
+void TestForm1::runGoesThroughTheGivenRunner() {
+  ScopedTempDir dir;
+  ScriptedDialogs dialogs;
+  RecordingRunner runner;
+  TForm1 form(dialogs, runner);
+  GenerateWithScript(form, dir, "");
+  if (QTest::currentTestFailed()) return;
+  QSignalSpy finished(&form, &TForm1::ConversionFinished);
+  Find<QPushButton>(form, "Button2")->click();
+  QVERIFY(finished.wait(20000));
+
+  const std::vector<RunCommand> commands = RunCommands(form.State());
+  QCOMPARE(runner.ran.size(), commands.size());
+  for (size_t i = 0; i < commands.size(); ++i) {
+    const Program& program = runner.ran[i];
+    QVERIFY2(program.argv == commands[i].argv, commands[i].line.c_str());
+    QCOMPARE(Q(program.interpreterLine), Q(commands[i].interpreterLine));
+    QCOMPARE(Q(program.workingDir), kPosixHost ? QString() : Q(commands[i].directory));
+    QVERIFY(program.output == Program::Output::kLines);
+    QVERIFY(runner.cancellable[i]);
+  }
+  QCOMPARE(Find<TFormLog>(form, "FormLog")->MemoLog->toPlainText(),
+           QStringLiteral("program 1\nprogram 2\nprogram 3"));
 }
 
 /// Closing while the conversion runs asks first: No keeps the window and the run, Yes ends the
