@@ -1,107 +1,76 @@
 #include "conversion_process.h"
 
-#include <QProcess>
-#include <QString>
-#include <QStringList>
+#include <QMetaObject>
+#include <functional>
+#include <string_view>
 #include <utility>
-
-#ifdef Q_OS_UNIX
-#include <signal.h>
-#include <unistd.h>
-#endif
 
 namespace kolvane {
 namespace {
 
-// How long a command is given to end after it was asked to stop, before it is killed.
-constexpr int kStopGraceMs = 2000;
+/// `command` as the runner takes it, as the command line route hands it over, with its output
+/// coming back as lines.
+Program ProgramOf(const RunCommand& command) {
+  Program program;
+  program.argv = command.argv;
+  program.interpreterLine = command.interpreterLine;
+#ifdef _WIN32
+  // No path goes into cmd's line: the interpreter starts in the directory instead.
+  program.workingDir = command.directory;
+#endif
+  // On POSIX hosts the directory is the drive and directory lines' own business.
+  program.output = Program::Output::kLines;
+  return program;
+}
 
 }  // namespace
 
-ConversionProcess::ConversionProcess(QObject* parent)
-    : QObject(parent), process_(new QProcess(this)) {
-  process_->setProcessChannelMode(QProcess::MergedChannels);
-  process_->setStandardInputFile(QProcess::nullDevice());
-#ifdef Q_OS_UNIX
-  process_->setChildProcessModifier([] { ::setpgid(0, 0); });
-#endif
-  connect(process_, &QProcess::readyReadStandardOutput, this, [this] { ReadOutput(false); });
-  connect(process_, &QProcess::finished, this, &ConversionProcess::CommandEnded);
-  connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-    if (error == QProcess::FailedToStart) CommandEnded();
-  });
-}
+ConversionProcess::ConversionProcess(ProcessRunner& runner, QObject* parent)
+    : QObject(parent), runner_(runner) {}
 
 ConversionProcess::~ConversionProcess() { Stop(); }
 
 void ConversionProcess::Start(std::vector<RunCommand> commands) {
   if (running_) return;
-  commands_ = std::move(commands);
-  next_ = 0;
+  cancel_ = std::make_unique<Cancellation>();
+  worker_ = std::thread(&ConversionProcess::RunAll, this, std::move(commands), ++run_,
+                        std::cref(*cancel_));
+  // Only now: a thread that could not be made leaves nothing running.
   running_ = true;
-  StartNext();
 }
 
-void ConversionProcess::StartNext() {
-  if (next_ == commands_.size()) {
-    running_ = false;
-    emit Finished();
-    return;
+void ConversionProcess::RunAll(std::vector<RunCommand> commands, std::uint64_t run,
+                               const Cancellation& cancel) {
+  const LineSink post = [this, run](size_t, std::string_view line) {
+    QByteArray text(line.data(), static_cast<qsizetype>(line.size()));
+    QMetaObject::invokeMethod(
+        this,
+        [this, run, text = std::move(text)] {
+          if (Current(run)) emit LineRead(text);
+        },
+        Qt::QueuedConnection);
+  };
+  for (const RunCommand& command : commands) {
+    if (cancel.Requested()) return;
+    runner_.RunOne(ProgramOf(command), &cancel, post);
   }
-  const RunCommand& command = commands_[next_++];
-  pending_.clear();
-#ifdef Q_OS_WIN
-  process_->setProgram(qEnvironmentVariable("COMSPEC", QStringLiteral("cmd.exe")));
-  process_->setNativeArguments(QStringLiteral("/c ") + QString::fromLocal8Bit(command.line));
-  process_->setArguments({});
-#else
-  QStringList arguments;
-  for (size_t i = 1; i < command.argv.size(); ++i)
-    arguments.append(QString::fromLocal8Bit(command.argv[i]));
-  process_->setProgram(QString::fromLocal8Bit(command.argv.front()));
-  process_->setArguments(arguments);
-#endif
-  process_->start(QIODevice::ReadOnly);
+  QMetaObject::invokeMethod(
+      this, [this, run] { RunEnded(run); }, Qt::QueuedConnection);
 }
 
-void ConversionProcess::ReadOutput(bool flush) {
-  pending_.append(process_->readAllStandardOutput());
-  qsizetype start = 0;
-  for (qsizetype end = pending_.indexOf('\n'); end >= 0; end = pending_.indexOf('\n', start)) {
-    QByteArray line = pending_.mid(start, end - start);
-    if (line.endsWith('\r')) line.chop(1);
-    start = end + 1;
-    emit LineRead(line);
-  }
-  pending_.remove(0, start);
-  if (flush && !pending_.isEmpty()) emit LineRead(std::exchange(pending_, QByteArray()));
-}
-
-void ConversionProcess::CommandEnded() {
-  if (!running_) return;
-  ReadOutput(true);
-  StartNext();
+void ConversionProcess::RunEnded(std::uint64_t run) {
+  if (!Current(run)) return;
+  // The worker posted this as its last act: it is about to return.
+  worker_.join();
+  running_ = false;
+  emit Finished();
 }
 
 void ConversionProcess::Stop() {
   if (!running_) return;
   running_ = false;
-  if (process_->state() == QProcess::NotRunning) return;
-#ifdef Q_OS_UNIX
-  const auto group = static_cast<pid_t>(process_->processId());
-  if (group <= 1) {  // not started yet: nothing of its own to signal
-    process_->kill();
-    process_->waitForFinished(-1);
-    return;
-  }
-  ::kill(-group, SIGTERM);
-  if (!process_->waitForFinished(kStopGraceMs)) ::kill(-group, SIGKILL);
-  // What the shell left behind in its group goes too.
-  ::kill(-group, SIGKILL);
-#else
-  process_->kill();
-#endif
-  process_->waitForFinished(-1);
+  cancel_->Request();
+  worker_.join();
 }
 
 }  // namespace kolvane

@@ -2,38 +2,48 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <cstdint>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "generate/conversion_run.h"
-
-class QProcess;
+#include "platform/process_runner.h"
 
 namespace kolvane {
 
-/// Runs the commands of "Run!" one after another in child processes while the event loop goes
-/// on. Each command's standard input is the null device, so a tool that stops to ask (latex at
-/// its `?` prompt) reads end of file and goes on; its output and errors arrive as lines, in
-/// the order written. Results are not looked at: a command that fails or cannot start is
-/// followed by the next one.
+/// Runs the commands of "Run!" one after another while the event loop goes on. The commands
+/// are started through a ProcessRunner on a worker thread of its own; their lines come back to
+/// this object's thread as queued signals, in the order written.
 ///
-/// On POSIX hosts every command runs in a process group of its own, so that stopping ends the
-/// programs the script started as well as its shell.
+/// Each command's standard input is the null device, so a tool that stops to ask (latex at its
+/// `?` prompt) reads end of file and goes on; its standard output and error arrive together as
+/// lines. Results are not looked at: a command that fails or cannot start is followed by the
+/// next one.
+///
+/// Every command runs under a Cancellation, so the runner keeps it apart from the tool's own
+/// processes and stopping ends the programs the script started as well as its shell.
 class ConversionProcess final : public QObject {
   Q_OBJECT
 
  public:
-  explicit ConversionProcess(QObject* parent = nullptr);
+  /// `runner` starts the commands and must outlive this object.
+  explicit ConversionProcess(ProcessRunner& runner = SystemRunner(), QObject* parent = nullptr);
+  /// Stops a run still going, as `Stop` does.
   ~ConversionProcess() override;
   ConversionProcess(const ConversionProcess&) = delete;
   ConversionProcess& operator=(const ConversionProcess&) = delete;
 
-  /// Starts the first of `commands`; the others follow as each ends. Ignored while running.
+  /// Starts `commands` one after another in the background and returns at once. Ignored while
+  /// running.
   void Start(std::vector<RunCommand> commands);
 
   /// Ends the running command and everything it started, and starts no further one; returns
-  /// once the command has ended. `Finished` is not emitted.
+  /// once the command has ended. Nothing of this run is emitted afterwards, not even lines it
+  /// wrote before, and `Finished` is not emitted.
   void Stop();
 
+  /// True from `Start` until `Finished` is emitted or `Stop` is called.
   bool IsRunning() const { return running_; }
 
  signals:
@@ -43,15 +53,20 @@ class ConversionProcess final : public QObject {
   void Finished();
 
  private:
-  void StartNext();
-  void ReadOutput(bool flush);
-  void CommandEnded();
+  /// The worker's body: every one of `commands` in turn, until the last or until `cancel`.
+  void RunAll(std::vector<RunCommand> commands, std::uint64_t run, const Cancellation& cancel);
+  /// Ends the run whose worker is done, on this object's thread.
+  void RunEnded(std::uint64_t run);
+  /// False for what a worker posted for a run that was stopped or has ended since.
+  bool Current(std::uint64_t run) const { return running_ && run == run_; }
 
-  QProcess* process_;
-  std::vector<RunCommand> commands_;
-  size_t next_ = 0;
+  ProcessRunner& runner_;
   bool running_ = false;
-  QByteArray pending_;
+  /// Counts the runs started; what a worker posts carries its run's count and is dropped when
+  /// it arrives after that run was stopped.
+  std::uint64_t run_ = 0;
+  std::unique_ptr<Cancellation> cancel_;
+  std::thread worker_;
 };
 
 }  // namespace kolvane

@@ -58,7 +58,8 @@ Widget* Make(QWidget* parent, const char* name, Args&&... args) {
 
 }  // namespace
 
-TForm1::TForm1(Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dialogs) {
+TForm1::TForm1(Dialogs& dialogs, ProcessRunner& runner, QWidget* parent)
+    : QWidget(parent), dialogs_(dialogs) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Win LaTexKolvane ver.1.2"));
 
@@ -70,7 +71,7 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(di
   background.setColor(QPalette::Window, background.color(QPalette::Button));
   setPalette(background);
 
-  CreateControls();
+  CreateControls(runner);
   move(kDesignedPosition);
   FormCreate();
 }
@@ -81,7 +82,7 @@ TForm1::~TForm1() {
   host_.reset();
 }
 
-void TForm1::CreateControls() {
+void TForm1::CreateControls(ProcessRunner& runner) {
   std::vector<DesignedPlace> places;
   auto at = [&places](QWidget* widget, int left, int top, int width, int height) {
     places.push_back({widget, QRect(left, top, width, height)});
@@ -148,7 +149,7 @@ void TForm1::CreateControls() {
       new QFileDialog(this, QString(), QString(), QStringLiteral("LaTeX text file (*.tex)"));
   OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
   FormLog = new TFormLog(this);
-  conversion_ = new ConversionProcess(this);
+  conversion_ = new ConversionProcess(runner, this);
 
   // Files dropped anywhere on the window reach the window itself.
   Edit1->setAcceptDrops(false);

@@ -15,6 +15,7 @@
 #include "generate/generate.h"
 #include "generate/conversion_run.h"
 #include "generate/tool_state.h"
+#include "platform/process_runner.h"
 
 class QFileDialog;
 class QFrame;
@@ -49,8 +50,9 @@ class TForm1 final : public QWidget {
 
  public:
   /// Builds the controls and runs `FormCreate`. `dialogs` shows every message and the file
-  /// dialog and must outlive the window.
-  explicit TForm1(Dialogs& dialogs, QWidget* parent = nullptr);
+  /// dialog, `runner` starts the commands of "Run!"; both must outlive the window.
+  explicit TForm1(Dialogs& dialogs, ProcessRunner& runner = SystemRunner(),
+                  QWidget* parent = nullptr);
   ~TForm1() override;
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
@@ -130,7 +132,7 @@ class TForm1 final : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void CreateControls();
+  void CreateControls(ProcessRunner& runner);
 
   /// Start-up: the initial tool state, the start-up directory ("Run!" disabled, with a
   /// message, when it cannot be read), the core's hooks, and the window as a drop target.

@@ -14,7 +14,6 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
-#include <fstream>
 
 #include "form_log.h"
 #include "gui_test_support.h"
@@ -27,6 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Drop;
+using test::NumberIn;
+using test::ProcessRuns;
 using test::Q;
 using test::ScopedTempDir;
 using test::ScriptedDialogs;
@@ -118,23 +119,6 @@ class StatusProbe : public QObject {
   bool stopped_ = false;
 };
 
-/// The text of a file holding a number, as a conversion script writes its process ids.
-int NumberIn(const fs::path& file) {
-  std::ifstream in(file);
-  int number = 0;
-  in >> number;
-  return number;
-}
-
-/// True while process `pid` runs; one that has ended but was not yet reaped counts as ended.
-bool ProcessRuns(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  const size_t name = line.rfind(')');
-  return name != std::string::npos && name + 2 < line.size() && line[name + 2] != 'Z';
-}
-
 /// Loads `kMaster` from `dir` and presses Generate for Linux/Unix, then replaces the conversion
 /// script with `script`, a stand-in for the TeX tools.
 void GenerateWithScript(TForm1& form, const ScopedTempDir& dir, const std::string& script) {
@@ -145,6 +129,26 @@ void GenerateWithScript(TForm1& form, const ScopedTempDir& dir, const std::strin
   QVERIFY(fs::exists(dir.path() / "gen" / "runme"));
   test::WriteFile(dir.path() / "gen" / "runme", script);
 }
+
+/// Stands in for the system's runner: records each program it is given and whether it could
+/// be cancelled, and answers with one line naming the program's number, as if it had run.
+class RecordingRunner final : public ProcessRunner {
+ public:
+  std::vector<ProgramResult> Run(const std::vector<Program>& programs, const Cancellation* cancel,
+                                 const LineSink& lines) override {
+    std::vector<ProgramResult> results(programs.size());
+    for (size_t i = 0; i < programs.size(); ++i) {
+      ran.push_back(programs[i]);
+      cancellable.push_back(cancel != nullptr);
+      if (lines) lines(i, "program " + std::to_string(ran.size()));
+      results[i].started = true;
+      results[i].exitCode = 0;
+    }
+    return results;
+  }
+  std::vector<Program> ran;
+  std::vector<bool> cancellable;
+};
 
 }  // namespace
 
@@ -176,6 +180,7 @@ class TestForm1 : public QObject {
   void runWithoutScript_data();
   void runWithoutScript();
   void runWithoutGenerateInThisWindow();
+  void runGoesThroughTheGivenRunner();
   void closingDuringARunAsksAndStopsTheChildren();
   void startFileLoadsAsADrop();
 };
@@ -884,6 +889,35 @@ void TestForm1::runWithoutGenerateInThisWindow() {
   QVERIFY(!Find<TFormLog>(form, "FormLog")->isVisible());
   QCOMPARE(Find<TFormLog>(form, "FormLog")->MemoLog->toPlainText().split(QLatin1Char('\n')).last(),
            QStringLiteral("Processing: %1/gen/fig2.ps").arg(Q(dir.str())));
+}
+
+/// "Run!" hands the window's own runner the commands for the current state one after another,
+/// as the command line route hands them over: the program and its arguments, the interpreter's
+/// line, and the directory where this host starts the interpreter in it. Each runs under a
+/// cancellation, so that it can be stopped, and its output comes back as lines for the log.
+void TestForm1::runGoesThroughTheGivenRunner() {
+  ScopedTempDir dir;
+  ScriptedDialogs dialogs;
+  RecordingRunner runner;
+  TForm1 form(dialogs, runner);
+  GenerateWithScript(form, dir, "");
+  if (QTest::currentTestFailed()) return;
+  QSignalSpy finished(&form, &TForm1::ConversionFinished);
+  Find<QPushButton>(form, "Button2")->click();
+  QVERIFY(finished.wait(20000));
+
+  const std::vector<RunCommand> commands = RunCommands(form.State());
+  QCOMPARE(runner.ran.size(), commands.size());
+  for (size_t i = 0; i < commands.size(); ++i) {
+    const Program& program = runner.ran[i];
+    QVERIFY2(program.argv == commands[i].argv, commands[i].line.c_str());
+    QCOMPARE(Q(program.interpreterLine), Q(commands[i].interpreterLine));
+    QCOMPARE(Q(program.workingDir), kPosixHost ? QString() : Q(commands[i].directory));
+    QVERIFY(program.output == Program::Output::kLines);
+    QVERIFY(runner.cancellable[i]);
+  }
+  QCOMPARE(Find<TFormLog>(form, "FormLog")->MemoLog->toPlainText(),
+           QStringLiteral("program 1\nprogram 2\nprogram 3"));
 }
 
 /// Closing while the conversion runs asks first: No keeps the window and the run, Yes ends the

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace kolvane::test {
@@ -31,6 +32,23 @@ inline bool Drop(QWidget& target, const QList<QUrl>& urls) {
 
 inline bool Drop(QWidget& target, const std::filesystem::path& file) {
   return Drop(target, {QUrl::fromLocalFile(Q(file))});
+}
+
+/// The text of a file holding a number, as a conversion script writes its process ids.
+inline int NumberIn(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  int number = 0;
+  in >> number;
+  return number;
+}
+
+/// True while process `pid` runs; one that has ended but was not yet reaped counts as ended.
+inline bool ProcessRuns(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const size_t name = line.rfind(')');
+  return name != std::string::npos && name + 2 < line.size() && line[name + 2] != 'Z';
 }
 
 }  // namespace kolvane::test
