@@ -8,17 +8,9 @@
 namespace kolvane {
 namespace {
 
-/// `command` as the runner takes it, as the command line route hands it over, with its output
-/// coming back as lines.
+/// `command` as the command line route hands it over, with its output coming back as lines.
 Program ProgramOf(const RunCommand& command) {
-  Program program;
-  program.argv = command.argv;
-  program.interpreterLine = command.interpreterLine;
-#ifdef _WIN32
-  // No path goes into cmd's line: the interpreter starts in the directory instead.
-  program.workingDir = command.directory;
-#endif
-  // On POSIX hosts the directory is the drive and directory lines' own business.
+  Program program = ProgramFor(command);
   program.output = Program::Output::kLines;
   return program;
 }

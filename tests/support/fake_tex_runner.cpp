@@ -58,10 +58,11 @@ int FakeGs(const Program& program, const std::vector<std::string>& pagePdfs) {
   if (pattern.empty() || !ReadWholeFile(program.argv.back(), chunk, error)) return 1;
   int written = 0;
   for (const auto& [page, margins] : PagesOf(chunk)) {
-    if (page == 0 || page > pagePdfs.size()) return 1;
+    if (page == 0) return 1;
     std::string name = pattern;
     name.replace(name.find("%d"), 2, std::to_string(++written));
-    if (!Write(name, pagePdfs[page - 1])) return 1;
+    if (!Write(name, page <= pagePdfs.size() ? pagePdfs[page - 1] : "%PDF a page of no graphic\n"))
+      return 1;
   }
   return 0;
 }

@@ -11,7 +11,8 @@ namespace kolvane::test {
 /// Plays latex, dvips and gs from canned texts, so that the build's stages run without TeX.
 /// latex writes `latexLog` and `recorder` as JOBNAME.log and .fls in its -output-directory and
 /// a DVI beside them; dvips writes `postscript` to its -o file; gs writes, for each page of its
-/// chunk (by the `%%Page: N N` comments of `postscript`), `pagePdfs[N-1]` to its -sOutputFile.
+/// chunk (by the `%%Page: N N` comments of `postscript`), `pagePdfs[N-1]` (or a stand-in where
+/// none is given) to its -sOutputFile.
 /// gs with the bbox device gives, for each page N, `inkBoxes[N-1]` (llx lly urx ury around the
 /// graphic's own origin, moved by the margins the page grows by) or nothing where none is given.
 /// Every program it is given is recorded; any other program cannot start.

@@ -319,14 +319,16 @@ TEST(BuildStagesTest, FailuresOfTheToolsLeaveTheStateIncomplete) {
     int made;
   } cases[] = {
       {"latex exits with an error but leaves its pages", 1, 0, 0, 2, {}, 2},
+      // LaTeX's "Temporary page!" for what a package left at the end holds no graphic.
+      {"a page without a graphic at the end", 0, 0, 0, 3, {}, 2},
       {"dvips fails",
        0, 1, 0, 2,
        {"dvips failed (exit status 1); see {work}/dvips.out", "a.eps: not made: no page was "
         "converted", "chap/b.eps: not made: no page was converted"},
        0},
-      {"dvips writes another number of pages",
-       0, 0, 0, 3,
-       {"dvips wrote 3 pages where latex shipped 2",
+      {"dvips writes fewer pages than latex shipped",
+       0, 0, 0, 1,
+       {"dvips wrote 1 pages where latex shipped 2",
         "a.eps: not made: no page was converted", "chap/b.eps: not made: no page was converted"},
        0},
       {"gs fails",
@@ -377,13 +379,21 @@ TEST(BuildStagesTest, TheToolsSettingsComeWithEveryTool) {
   TwoFigureBuild build;
   build.Build();
   ASSERT_FALSE(build.tools.calls.empty());
+  const std::vector<std::string> texSettings = {"max_print_line=100000", "error_line=254",
+                                                "half_error_line=238"};
   for (const Program& call : build.tools.calls) {
     SCOPED_TRACE(call.argv.front());
-    EXPECT_EQ((std::vector<std::string>{"max_print_line=100000", "error_line=254",
-                                        "half_error_line=238"}),
-              call.environment);
+    ASSERT_LE(texSettings.size(), call.environment.size());
+    EXPECT_EQ(texSettings, std::vector<std::string>(call.environment.begin(),
+                                                    call.environment.begin() + 3));
     EXPECT_EQ(build.doc.dir.path().string(), call.workingDir);
   }
+  // dvips finds what latex wrote into the build directory for it.
+  const Program& dvips = build.tools.calls[1];
+  const std::string work = (build.doc.dir.path() / "main.kolvane").string();
+  ASSERT_EQ(5u, dvips.environment.size());
+  EXPECT_EQ(0u, dvips.environment[3].rfind("TEXPICTS=" + work + ":", 0)) << dvips.environment[3];
+  EXPECT_EQ(0u, dvips.environment[4].rfind("DVIPSHEADERS=" + work + ":", 0));
 }
 
 }  // namespace

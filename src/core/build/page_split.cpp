@@ -32,6 +32,18 @@ std::string MarginsSetup(const PageMargins& margins) {
          Number(margins.right) + " " + Number(margins.top) + "]put";
 }
 
+/// `dir` before the search path in the variable `name` or, where it is not set, before the
+/// default path (an empty element).
+std::string SearchPathFirst(const fs::path& dir, const char* name) {
+#ifdef _WIN32
+  constexpr char kSeparator = ';';
+#else
+  constexpr char kSeparator = ':';
+#endif
+  const char* inherited = std::getenv(name);
+  return dir.string() + kSeparator + (inherited != nullptr ? inherited : "");
+}
+
 std::vector<std::string> GsArguments(std::vector<std::string> device, const std::string& input) {
   std::vector<std::string> argv = {"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER"};
   argv.insert(argv.end(), device.begin(), device.end());
@@ -99,13 +111,26 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
                      const std::function<void(BuildStage)>& entering) {
   PageSplit split;
   const BuildPaths& paths = tools.paths;
-  const size_t pages = uses.size();
+  // Pages are latex's in shipping order; a page without a graphic (LaTeX's "Temporary page!"
+  // for what a package left at the end) may come among them.
+  size_t shipped = 0;
+  std::vector<const PageUse*> useOnPage;
+  for (const PageUse& use : uses) {
+    const size_t page = static_cast<size_t>(std::max(use.page, 1));
+    shipped = std::max(shipped, page);
+    if (useOnPage.size() < page) useOnPage.resize(page, nullptr);
+    useOnPage[page - 1] = &use;
+  }
   auto fail = [&split](std::string text) {
     split.messages.push_back({BuildMessage::Kind::kError, std::move(text)});
     return split;
   };
-  const Program dvips =
+  Program dvips =
       tools.Tool({"dvips", "-q", "-R1", "-K", "-o", paths.ps.string(), paths.dvi.string()}, "dvips");
+  // What latex wrote for dvips (hyperref's and bookmark's headers, `\special{header=}` and
+  // `PSfile=` files of the run) lies in the build directory; dvips runs beside the master.
+  for (const char* variable : {"TEXPICTS", "DVIPSHEADERS"})
+    dvips.environment.push_back(std::string(variable) + "=" + SearchPathFirst(paths.work, variable));
   const ProgramResult dvipsResult = tools.runner.RunOne(dvips, tools.cancel);
   if (dvipsResult.cancelled) {
     split.cancelled = true;
@@ -118,9 +143,11 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
   if (!ReadWholeFile(paths.ps.string(), text, error)) return fail(error);
   const PostScriptPages postscript = SplitPostScript(text);
   split.bitmapFonts = BitmapFonts(text);
-  if (postscript.pages.size() != pages)
+  if (postscript.pages.size() < shipped)
     return fail("dvips wrote " + std::to_string(postscript.pages.size()) +
-                " pages where latex shipped " + std::to_string(pages));
+                " pages where latex shipped " + std::to_string(shipped));
+  const size_t pages = postscript.pages.size();
+  useOnPage.resize(pages, nullptr);
 
   std::error_code ec;
   fs::remove_all(paths.pages, ec);
@@ -159,7 +186,8 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
     for (size_t page = chunks[k].first; page < chunks[k].second; ++page) {
       const size_t index = page - chunks[k].first;
       if (index >= boxes.size()) break;
-      const double(&box)[4] = uses[page].box;
+      if (useOnPage[page] == nullptr) continue;
+      const double(&box)[4] = useOnPage[page]->box;
       const double ink[4] = {boxes[index][0], boxes[index][1], boxes[index][2], boxes[index][3]};
       split.margins[page] = MarginsFor(ink, kMeasuringMargin, box[2] - box[0], box[3] - box[1]);
     }

@@ -51,7 +51,7 @@ struct PageSplit {
 
 /// dvips once over the whole DVI, the PostScript cut into `jobs` chunks, and Ghostscript on the
 /// chunks side by side: first measuring what each page draws, then writing each page as a PDF
-/// grown to hold all of it. `uses` are latex's pages in order, with the graphic's box of each;
+/// grown to hold all of it. `uses` are the pages that hold a graphic, with the graphic's box;
 /// `entering` is told when the conversion by Ghostscript begins.
 PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, int jobs,
                      const std::function<void(BuildStage)>& entering);

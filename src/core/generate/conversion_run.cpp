@@ -50,23 +50,27 @@ std::vector<RunCommand> RunCommands(const ToolState& state) {
 namespace {
 
 void RunAndWait(const RunCommand& command) {
-  Program program;
-  program.argv = command.argv;
-  program.interpreterLine = command.interpreterLine;
-  program.workingDir = command.directory;
+  const ProgramResult result = SystemRunner().RunOne(ProgramFor(command));
 #ifdef _WIN32
-  const ProgramResult result = SystemRunner().RunOne(program);
   // Where the directory is missing, the interpreter cannot start in it; say so as it would.
   if (!result.started)
     std::fprintf(stderr, "%s: %s\n", command.directory.c_str(), result.error.c_str());
 #else
-  // The directory is the drive and directory lines' own business on POSIX hosts.
-  program.workingDir.clear();
-  SystemRunner().RunOne(program);
+  (void)result;
 #endif
 }
 
 }  // namespace
+
+Program ProgramFor(const RunCommand& command) {
+  Program program;
+  program.argv = command.argv;
+  program.interpreterLine = command.interpreterLine;
+#ifdef _WIN32
+  program.workingDir = command.directory;
+#endif
+  return program;
+}
 
 void RunConversion(const ToolState& state) {
   for (const RunCommand& command : RunCommands(state)) RunAndWait(command);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "generate/tool_state.h"
+#include "platform/process_runner.h"
 
 namespace kolvane {
 
@@ -27,6 +28,11 @@ struct RunCommand {
 
 /// The drive line, the directory line and the script line of "Run!" for the current state.
 std::vector<RunCommand> RunCommands(const ToolState& state);
+
+/// `command` as the program runner takes it: on POSIX hosts its arguments (the directory is the
+/// drive and directory lines' own business there), on Windows its interpreter line, run in its
+/// directory. Output goes where the caller's goes.
+Program ProgramFor(const RunCommand& command);
 
 /// Issues the three commands one after another and waits for each; their results are not
 /// examined. The commands write to the process's own output.
