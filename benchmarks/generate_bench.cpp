@@ -18,11 +18,11 @@
 #include "generate/graphics.h"
 #include "generate/header.h"
 #include "generate/loader.h"
-#include "platform/disk.h"
 #include "generate/scripts.h"
+#include "generate/tool_state.h"
+#include "platform/disk.h"
 #include "synthetic_master.h"
 #include "test_support.h"
-#include "generate/tool_state.h"
 
 namespace kolvane::bench {
 namespace {
@@ -191,7 +191,8 @@ void BM_FloorCountSpecials(benchmark::State& state) {
   ReadWholeFile(s.masterPath, text, error);
   for (auto _ : state) {
     size_t count = 0;
-    for (const char c : text) count += static_cast<size_t>(c == '\\') + static_cast<size_t>(c == '%');
+    for (const char c : text)
+      count += static_cast<size_t>(c == '\\') + static_cast<size_t>(c == '%');
     benchmark::DoNotOptimize(count);
   }
   Finish(state, s);
@@ -229,7 +230,8 @@ BENCHMARK(BM_FloorWriteOutput)->Apply(Sizes);
 int WriteMaster(const std::string& megabytes, const std::string& path) {
   const std::string text = SyntheticMaster(std::stoul(megabytes) * kMegabyte);
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  const bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  const bool written =
+      file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
   if (file != nullptr && std::fclose(file) != 0) return 1;
   return written ? 0 : 1;
 }

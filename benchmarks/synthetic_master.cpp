@@ -17,10 +17,10 @@ class Choices {
   uint64_t state_ = 0x6b6f6c76616e65ULL;
 };
 
-const char* const kWords[] = {"response", "sample", "measured", "trend", "the", "of", "and",
-                              "curve",    "value",  "shows",    "a",     "in",  "load",
-                              "with",     "peak",   "near",     "which", "we"};
-const char* const kCommands[] = {"\\emph{",   "\\textbf{", "\\cite{",  "\\ref{fig:",
+const char* const kWords[] = {"response", "sample", "measured", "trend", "the",   "of",
+                              "and",      "curve",  "value",    "shows", "a",     "in",
+                              "load",     "with",   "peak",     "near",  "which", "we"};
+const char* const kCommands[] = {"\\emph{",     "\\textbf{", "\\cite{",   "\\ref{fig:",
                                  "\\label{eq:", "\\mathrm{", "\\textit{", "\\eqref{eq:"};
 
 void Prose(std::string& out, Choices& choose, size_t n) {

@@ -11,12 +11,12 @@
 #endif
 
 #include "build_command.h"
-#include "generate/generate.h"
-#include "generate/loader.h"
-#include "generate/host.h"
-#include "platform/disk.h"
 #include "generate/conversion_run.h"
+#include "generate/generate.h"
+#include "generate/host.h"
+#include "generate/loader.h"
 #include "generate/tool_state.h"
+#include "platform/disk.h"
 #include "platform/utf8_path.h"
 
 namespace kolvane {

@@ -27,7 +27,6 @@ Outcome Cli(std::vector<std::string> args) {
   return {status, out.str(), err.str()};
 }
 
-
 #ifndef _WIN32
 /// The executable, started from `cwd` with `args`; stderr goes to `errFile`.
 int RunExe(const fs::path& cwd, const std::string& args, const fs::path& errFile) {
@@ -218,9 +217,10 @@ TEST(CliTest, BuildIsASubcommandBesideTheOldForm) {
   o = Cli({"build", missing});
   EXPECT_EQ(1, o.status);
 #ifdef _WIN32
-  EXPECT_EQ("kolvane: kolvane build runs on Linux and other POSIX systems only, so far; on "
-            "Windows, use \"kolvane --run MASTER.tex\"\n",
-            o.err);
+  EXPECT_EQ(
+      "kolvane: kolvane build runs on Linux and other POSIX systems only, so far; on "
+      "Windows, use \"kolvane --run MASTER.tex\"\n",
+      o.err);
 #else
   EXPECT_EQ(
       "kolvane: cannot read \"" + missing + "\": no such file\nkolvane: 0 of 0 figures made\n",

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "generate/generate.h"
 #include "generate/conversion_run.h"
+#include "generate/generate.h"
 #include "generate/tool_state.h"
 #include "platform/process_runner.h"
 

@@ -19,10 +19,10 @@
 #include "dialogs.h"
 #include "form1.h"
 #include "form_log.h"
+#include "generate/conversion_run.h"
 #include "generate/loader.h"
 #include "progress_bar_gauge.h"
 #include "qt_strings.h"
-#include "generate/conversion_run.h"
 
 namespace kolvane {
 namespace {

@@ -9,12 +9,12 @@
 #include "generate/header.h"
 #include "generate/line_buffer.h"
 #include "generate/memo_wrapper.h"
-#include "model_output.h"
-#include "model_scan.h"
 #include "generate/scripts.h"
 #include "generate/search.h"
-#include "test_support.h"
 #include "generate/tool_state.h"
+#include "model_output.h"
+#include "model_scan.h"
+#include "test_support.h"
 
 namespace kolvane::differential {
 

@@ -9,8 +9,8 @@
 #include "documents.h"
 #include "generate/generate.h"
 #include "generate/scripts.h"
-#include "test_support.h"
 #include "generate/tool_state.h"
+#include "test_support.h"
 
 namespace kolvane::differential {
 namespace {

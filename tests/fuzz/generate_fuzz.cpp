@@ -31,13 +31,13 @@
 #include "generate/braced.h"
 #include "generate/generate.h"
 #include "generate/graphics.h"
+#include "generate/host.h"
 #include "generate/loader.h"
 #include "generate/memo_wrapper.h"
-#include "generate/host.h"
-#include "platform/disk.h"
 #include "generate/scripts.h"
 #include "generate/search.h"
 #include "generate/tool_state.h"
+#include "platform/disk.h"
 
 namespace kolvane::fuzz {
 namespace {

@@ -70,8 +70,7 @@ int FakeGs(const Program& program, const std::vector<std::string>& pagePdfs) {
 }  // namespace
 
 std::vector<ProgramResult> FakeTexRunner::Run(const std::vector<Program>& programs,
-                                              const Cancellation* cancel,
-                                              const LineSink& lines) {
+                                              const Cancellation* cancel, const LineSink& lines) {
   std::vector<ProgramResult> results(programs.size());
   for (size_t i = 0; i < programs.size(); ++i) {
     const Program& program = programs[i];

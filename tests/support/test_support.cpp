@@ -61,5 +61,4 @@ LineBuffer Buffer(std::initializer_list<std::string> lines) {
 
 std::vector<std::string> LinesOf(const LineBuffer& buffer) { return buffer.Lines(); }
 
-
 }  // namespace kolvane::test

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "generate/line_buffer.h"
 #include "generate/host.h"
+#include "generate/line_buffer.h"
 #include "platform/utf8_path.h"
 
 namespace kolvane::test {

@@ -96,7 +96,8 @@ int main() {
     return Need(a[4]) || Make(a[3], "ps");
   if (tool == L"psselect" && a.size() == 4) return Need(a[2]) || Make(a[3], Utf8(a[1]));
   if (tool == L"perl" && a.size() == 5 && a[2] == L"-l" && a[3] == L"-f")
-    return Need(a[1]) || Need(L"bbox.exe") || Need(a[4]) || Make(WithoutSuffix(a[4]) + L".eps", "eps");
+    return Need(a[1]) || Need(L"bbox.exe") || Need(a[4]) ||
+           Make(WithoutSuffix(a[4]) + L".eps", "eps");
   if (tool == L"epstopdf" && a.size() == 4 && a[2] == L"--nocompress" &&
       a[3].rfind(L"--outfile=", 0) == 0)
     return Need(a[1]) || Make(a[3].substr(10), "%PDF-1.4 stand-in");

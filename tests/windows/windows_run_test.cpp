@@ -1,9 +1,8 @@
 // "Run!", the generated batch scripts and the command line on Windows, run by the real command
 // interpreter with stand-in TeX tools, in directories whose names hold what cmd treats
 // specially and letters outside ASCII.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <set>
@@ -12,19 +11,18 @@
 #include <vector>
 
 #include "cli.h"
+#include "generate/conversion_run.h"
 #include "generate/generate.h"
 #include "generate/loader.h"
-#include "platform/process_runner.h"
-#include "generate/conversion_run.h"
-#include "test_support.h"
 #include "generate/tool_state.h"
+#include "platform/process_runner.h"
 #include "platform/utf8_path.h"
+#include "test_support.h"
 
 namespace kolvane {
 namespace {
 
 namespace fs = std::filesystem;
-
 
 /// Directory names that break a command line which cmd reads with its own rules: an injected
 /// command would make a directory "pwned".
@@ -47,7 +45,8 @@ fs::path ProgramDir() {
 
 std::wstring Environment(const wchar_t* name) {
   std::vector<wchar_t> value(32768);
-  const DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+  const DWORD length =
+      GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
   return std::wstring(value.data(), length);
 }
 
@@ -70,7 +69,8 @@ class ScopedEnvironment {
 
 std::set<std::string> Listing(const fs::path& dir) {
   std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.insert(PathText(entry.path().filename()));
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.insert(PathText(entry.path().filename()));
   return names;
 }
 
@@ -184,8 +184,10 @@ TEST(WindowsRunTest, CommandLineRunChecksThePdfs) {
   std::string docSlashes = doc;
   for (char& c : docSlashes)
     if (c == '\\') c = '/';
-  EXPECT_EQ("kolvane: not produced: " + docSlashes + "/fig1.pdf\n"
-            "kolvane: not produced: " + docSlashes + "/sub/fig2.pdf\n",
+  EXPECT_EQ("kolvane: not produced: " + docSlashes +
+                "/fig1.pdf\n"
+                "kolvane: not produced: " +
+                docSlashes + "/sub/fig2.pdf\n",
             err.str());
 }
 

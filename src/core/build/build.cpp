@@ -133,7 +133,8 @@ BuildResult Run::Go() {
       if (!write.written.path.empty()) written.push_back(write.written);
     }
     if (report.outcome == FigureOutcome::kKept) {
-      const std::string kept = "kept " + report.pdf + ": not written by kolvane (use --force to replace it)";
+      const std::string kept =
+          "kept " + report.pdf + ": not written by kolvane (use --force to replace it)";
       Say({BuildMessage::Kind::kError, kept});
       report.messages.push_back(kept);
     } else if (!failure.empty()) {
@@ -153,8 +154,7 @@ BuildResult Run::Go() {
   const BuildState state =
       StateAfter(previous, latex.inputs, graphics, written, result_.total, result_.ok);
   std::string error;
-  if (!WriteFileIfChanged(paths_.state.string(), SerializeState(state, paths_.dir.string()),
-                          error))
+  if (!WriteFileIfChanged(paths_.state.string(), SerializeState(state, paths_.dir.string()), error))
     Say({BuildMessage::Kind::kError, error});
   return result_;
 }
@@ -175,8 +175,7 @@ const char* StageName(BuildStage stage) {
   return "";
 }
 
-std::string TargetPdfFor(const std::string& written, const std::string& resolved,
-                         bool epsFirst) {
+std::string TargetPdfFor(const std::string& written, const std::string& resolved, bool epsFirst) {
   const fs::path source = fs::path(resolved).lexically_normal();
   if (fs::path(written).extension() == ".eps" || (epsFirst && source.extension() == ".eps"))
     return (source.parent_path() / (source.stem().string() + "-eps-converted-to.pdf"))

@@ -16,7 +16,7 @@ struct BuildPaths {
   std::filesystem::path hook;    // the TeX code read before the master file
   std::filesystem::path state;   // what the last build saw and wrote
   std::filesystem::path log, recorder, dvi, ps;  // latex's and dvips's output
-  std::filesystem::path pages;   // Ghostscript's chunks and page PDFs
+  std::filesystem::path pages;                   // Ghostscript's chunks and page PDFs
 
   /// Where the output of `tool` goes unless it is shown.
   std::filesystem::path ToolLog(std::string_view tool) const;

@@ -146,19 +146,24 @@ TEST(PdfWriteTest, APagePdfServesWhenItIsTheGraphicsOwnBox) {
       {"a whole sheet for a small graphic", test::FakePagePdf(595, 842, "a"), "0 0 100 50",
        "its PDF was not cropped to the graphic"},
       {"the box not known", test::FakePagePdf(595, 842, "a"), "", ""},
-      {"grown to hold its labels", test::FakePagePdf(130, 60, "a"), "0 0 100 50", "",
+      {"grown to hold its labels",
+       test::FakePagePdf(130, 60, "a"),
+       "0 0 100 50",
+       "",
        {10, 5, 20, 5}},
-      {"not grown as far as its labels need", test::FakePagePdf(100, 50, "a"), "0 0 100 50",
-       "its PDF was not cropped to the graphic", {10, 5, 20, 5}},
-      {"no content", "%PDF\n3 0 obj\n<</Type/Page/MediaBox[0 0 100 50]>>\nendobj\n",
-       "0 0 100 50", "its PDF is empty"},
-      {"two pages", test::FakePagePdf(100, 50, "a") + test::FakePagePdf(100, 50, "b"),
-       "0 0 100 50", "its PDF has 2 pages"},
+      {"not grown as far as its labels need",
+       test::FakePagePdf(100, 50, "a"),
+       "0 0 100 50",
+       "its PDF was not cropped to the graphic",
+       {10, 5, 20, 5}},
+      {"no content", "%PDF\n3 0 obj\n<</Type/Page/MediaBox[0 0 100 50]>>\nendobj\n", "0 0 100 50",
+       "its PDF is empty"},
+      {"two pages", test::FakePagePdf(100, 50, "a") + test::FakePagePdf(100, 50, "b"), "0 0 100 50",
+       "its PDF has 2 pages"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const LatexLog log =
-        ParseLatexLog(test::HookPageLines(1, 1, "main.tex", "a", "a.eps", c.box));
+    const LatexLog log = ParseLatexLog(test::HookPageLines(1, 1, "main.tex", "a", "a.eps", c.box));
     ASSERT_EQ(1u, log.pages.size());
     EXPECT_EQ(c.failure, CheckPagePdf(c.pdf, log.pages[0], c.margins));
   }
@@ -186,8 +191,8 @@ struct TwoFigureBuild {
   }
   BuildState State() const {
     BuildState state;
-    EXPECT_TRUE(ParseState(test::ReadFile(doc.dir.path() / "main.kolvane" / "state"),
-                           doc.dir.str(), state));
+    EXPECT_TRUE(ParseState(test::ReadFile(doc.dir.path() / "main.kolvane" / "state"), doc.dir.str(),
+                           state));
     return state;
   }
   Document doc{{"a.eps", "chap/b.eps"}};
@@ -248,8 +253,7 @@ TEST(PageSplitTest, APageGrowsByWhatItDrawsBeyondTheGraphic) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const double measured[4] = {c.ink[0] + 1000, c.ink[1] + 1000, c.ink[2] + 1000,
-                                c.ink[3] + 1000};
+    const double measured[4] = {c.ink[0] + 1000, c.ink[1] + 1000, c.ink[2] + 1000, c.ink[3] + 1000};
     const PageMargins margins = c.ink[2] > c.ink[0] ? MarginsFor(measured, 1000, 100, 50)
                                                     : MarginsFor(c.ink, 1000, 100, 50);
     EXPECT_DOUBLE_EQ(c.margins.left, margins.left);
@@ -275,9 +279,10 @@ TEST(BuildStagesTest, ALabelBeyondTheGraphicGrowsItsPdf) {
 
 TEST(BuildStagesTest, LabelsInBitmapFontsAreNamedWithTheFix) {
   TwoFigureBuild build;
-  build.tools.postscript = "%!PS\n%DVIPSBitmapFont: Fa ecrm1000 10 3\n%DVIPSBitmapFont: Fb "
-                           "ecti1000 10 1\n%EndProlog\n" +
-                           test::FakePostScript(2).substr(std::string("%!PS-Adobe-2.0\n").size());
+  build.tools.postscript =
+      "%!PS\n%DVIPSBitmapFont: Fa ecrm1000 10 3\n%DVIPSBitmapFont: Fb "
+      "ecti1000 10 1\n%EndProlog\n" +
+      test::FakePostScript(2).substr(std::string("%!PS-Adobe-2.0\n").size());
   build.tools.pagePdfs[1] += "5 0 obj\n<</Type/Font/Subtype/Type3>>\nendobj\n";
   const BuildResult result = build.Build();
   EXPECT_TRUE(result.ok);
@@ -322,17 +327,28 @@ TEST(BuildStagesTest, FailuresOfTheToolsLeaveTheStateIncomplete) {
       // LaTeX's "Temporary page!" for what a package left at the end holds no graphic.
       {"a page without a graphic at the end", 0, 0, 0, 3, {}, 2},
       {"dvips fails",
-       0, 1, 0, 2,
-       {"dvips failed (exit status 1); see {work}/dvips.out", "a.eps: not made: no page was "
-        "converted", "chap/b.eps: not made: no page was converted"},
+       0,
+       1,
+       0,
+       2,
+       {"dvips failed (exit status 1); see {work}/dvips.out",
+        "a.eps: not made: no page was "
+        "converted",
+        "chap/b.eps: not made: no page was converted"},
        0},
       {"dvips writes fewer pages than latex shipped",
-       0, 0, 0, 1,
-       {"dvips wrote 1 pages where latex shipped 2",
-        "a.eps: not made: no page was converted", "chap/b.eps: not made: no page was converted"},
+       0,
+       0,
+       0,
+       1,
+       {"dvips wrote 1 pages where latex shipped 2", "a.eps: not made: no page was converted",
+        "chap/b.eps: not made: no page was converted"},
        0},
       {"gs fails",
-       0, 0, 1, 2,
+       0,
+       0,
+       1,
+       2,
        {"gs failed on pages 1-1; see {work}/pages/gs0.out",
         "gs failed on pages 2-2; see {work}/pages/gs1.out",
         "a.eps: not made: Ghostscript made no PDF of its page",
@@ -384,8 +400,8 @@ TEST(BuildStagesTest, TheToolsSettingsComeWithEveryTool) {
   for (const Program& call : build.tools.calls) {
     SCOPED_TRACE(call.argv.front());
     ASSERT_LE(texSettings.size(), call.environment.size());
-    EXPECT_EQ(texSettings, std::vector<std::string>(call.environment.begin(),
-                                                    call.environment.begin() + 3));
+    EXPECT_EQ(texSettings,
+              std::vector<std::string>(call.environment.begin(), call.environment.begin() + 3));
     EXPECT_EQ(build.doc.dir.path().string(), call.workingDir);
   }
   // dvips finds what latex wrote into the build directory for it.

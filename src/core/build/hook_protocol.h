@@ -26,7 +26,7 @@ inline constexpr std::string_view kSkip = "kolvane:skip:";
 /// the options of epstopdf, which converts an EPS that pdflatex takes.
 inline constexpr std::string_view kConvert = "kolvane:convert:";
 
-inline constexpr std::string_view kAll[] = {kFigure,       kPage, kPageBox, kPageCurrent, kPageWritten,
-                                            kPageResolved, kSkip, kConvert};
+inline constexpr std::string_view kAll[] = {kFigure,      kPage,         kPageBox, kPageCurrent,
+                                            kPageWritten, kPageResolved, kSkip,    kConvert};
 
 }  // namespace kolvane::hook

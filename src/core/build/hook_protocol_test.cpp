@@ -20,7 +20,8 @@ std::set<std::string> PrefixesWritten(const std::string& hook) {
     if (lineEnd == std::string::npos) lineEnd = hook.size();
     const std::string line = hook.substr(lineStart, lineEnd - lineStart);
     lineStart = lineEnd + 1;
-    if (line.find_first_not_of(' ') != std::string::npos && line[line.find_first_not_of(' ')] == '%')
+    if (line.find_first_not_of(' ') != std::string::npos &&
+        line[line.find_first_not_of(' ')] == '%')
       continue;
     for (size_t at = line.find("{kolvane:"); at != std::string::npos;
          at = line.find("{kolvane:", at + 1)) {

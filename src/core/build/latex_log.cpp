@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <iterator>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "build/hook_protocol.h"
@@ -97,12 +97,14 @@ LatexLog ParseLatexLog(std::string_view log) {
       if (!result.pages.empty())
         result.pages.back().resolved = std::string(line.substr(hook::kPageResolved.size()));
     } else if (StartsWith(line, hook::kPageBox)) {
-      if (!result.pages.empty() && !ParseBox(line.substr(hook::kPageBox.size()), result.pages.back().box))
+      if (!result.pages.empty() &&
+          !ParseBox(line.substr(hook::kPageBox.size()), result.pages.back().box))
         std::fill(std::begin(result.pages.back().box), std::end(result.pages.back().box), 0.0);
     } else if (StartsWith(line, hook::kConvert)) {
       const std::string_view rest = line.substr(hook::kConvert.size());
       result.order.epsFirst = StartsWith(rest, "eps:");
-      result.order.epstopdfOptions = std::string(rest.substr(std::min(rest.size(), rest.find(':') + 1)));
+      result.order.epstopdfOptions =
+          std::string(rest.substr(std::min(rest.size(), rest.find(':') + 1)));
     } else if (StartsWith(line, hook::kSkip)) {
       const std::string_view rest = line.substr(hook::kSkip.size());
       const size_t colon = rest.find(':');

@@ -29,8 +29,7 @@ bool Inside(const fs::path& path, const fs::path& dir) {
 /// document that holds TeX sources.
 void MirrorSourceDirs(const BuildPaths& paths) {
   std::error_code ec;
-  fs::recursive_directory_iterator it(paths.dir, fs::directory_options::skip_permission_denied,
-                                      ec);
+  fs::recursive_directory_iterator it(paths.dir, fs::directory_options::skip_permission_denied, ec);
   for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     const fs::path& path = it->path();
     const std::string name = path.filename().string();
@@ -75,10 +74,10 @@ LatexPass RunLatexPass(const TexTools& tools) {
   const fs::path hook = paths.hook.lexically_relative(paths.dir);
   const std::string firstLine = "\\input{" + TexName(hook.generic_string()) + "}\\input{" +
                                 TexName(paths.master.filename().string()) + "}";
-  const Program latex = tools.Tool({"latex", "-interaction=nonstopmode", "-recorder",
-                                    "-file-line-error", "-output-directory=" + paths.work.string(),
-                                    "-jobname=" + paths.stem, firstLine},
-                                   "latex");
+  const Program latex =
+      tools.Tool({"latex", "-interaction=nonstopmode", "-recorder", "-file-line-error",
+                  "-output-directory=" + paths.work.string(), "-jobname=" + paths.stem, firstLine},
+                 "latex");
   const ProgramResult result = tools.runner.RunOne(latex, tools.cancel);
   if (result.cancelled) {
     pass.cancelled = true;
@@ -102,9 +101,9 @@ LatexPass RunLatexPass(const TexTools& tools) {
       pass.messages.push_back({BuildMessage::Kind::kLatexError, FormatError(errors[i])});
   }
   if (errors.size() > kErrorsShown)
-    pass.messages.push_back({BuildMessage::Kind::kError,
-                             std::to_string(errors.size() - kErrorsShown) +
-                                 " more LaTeX errors; see " + paths.log.string()});
+    pass.messages.push_back(
+        {BuildMessage::Kind::kError, std::to_string(errors.size() - kErrorsShown) +
+                                         " more LaTeX errors; see " + paths.log.string()});
   pass.errors = !errors.empty() || pass.log.stoppedEarly;
   if (pass.log.stoppedEarly)
     pass.messages.push_back(

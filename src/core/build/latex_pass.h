@@ -13,7 +13,7 @@ namespace kolvane {
 struct LatexPass {
   bool ran = false;  // the build directory is ready and latex wrote a log
   bool cancelled = false;
-  LatexLog log;      // figure names normalised
+  LatexLog log;  // figure names normalised
   /// Every file latex read outside the build directory.
   std::vector<std::string> inputs;
   /// LaTeX errors, or latex stopped before the end of the document.

@@ -81,7 +81,6 @@ std::vector<std::array<double, 4>> InkBoxes(const std::vector<std::string>& line
   return boxes;
 }
 
-
 Chunking Chunks(size_t pages, int jobs) {
   Chunking chunks;
   if (pages == 0) return chunks;
@@ -125,12 +124,13 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
     split.messages.push_back({BuildMessage::Kind::kError, std::move(text)});
     return split;
   };
-  Program dvips =
-      tools.Tool({"dvips", "-q", "-R1", "-K", "-o", paths.ps.string(), paths.dvi.string()}, "dvips");
+  Program dvips = tools.Tool(
+      {"dvips", "-q", "-R1", "-K", "-o", paths.ps.string(), paths.dvi.string()}, "dvips");
   // What latex wrote for dvips (hyperref's and bookmark's headers, `\special{header=}` and
   // `PSfile=` files of the run) lies in the build directory; dvips runs beside the master.
   for (const char* variable : {"TEXPICTS", "DVIPSHEADERS"})
-    dvips.environment.push_back(std::string(variable) + "=" + SearchPathFirst(paths.work, variable));
+    dvips.environment.push_back(std::string(variable) + "=" +
+                                SearchPathFirst(paths.work, variable));
   const ProgramResult dvipsResult = tools.runner.RunOne(dvips, tools.cancel);
   if (dvipsResult.cancelled) {
     split.cancelled = true;
@@ -174,10 +174,9 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
     measures.push_back(std::move(measure));
   }
   std::vector<std::vector<std::string>> measured(chunks.size());
-  const std::vector<ProgramResult> measureResults =
-      tools.runner.Run(measures, tools.cancel, [&measured](size_t k, std::string_view line) {
-        measured[k].emplace_back(line);
-      });
+  const std::vector<ProgramResult> measureResults = tools.runner.Run(
+      measures, tools.cancel,
+      [&measured](size_t k, std::string_view line) { measured[k].emplace_back(line); });
   split.margins.resize(pages);
   for (size_t k = 0; k < chunks.size(); ++k) {
     if (measureResults[k].cancelled) split.cancelled = true;
@@ -196,12 +195,11 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
 
   std::vector<Program> runs;
   for (size_t k = 0; k < chunks.size(); ++k) {
-    if (!WriteWholeFile(chunkFile("chunk", k),
-                        PostScriptChunk(postscript, chunks[k].first, chunks[k].second,
-                                        [&split](size_t page) {
-                                          return MarginsSetup(split.margins[page]);
-                                        }),
-                        false, error))
+    if (!WriteWholeFile(
+            chunkFile("chunk", k),
+            PostScriptChunk(postscript, chunks[k].first, chunks[k].second,
+                            [&split](size_t page) { return MarginsSetup(split.margins[page]); }),
+            false, error))
       return fail(error);
     runs.push_back(tools.Tool(
         GsArguments({"-sDEVICE=pdfwrite", "-dCompatibilityLevel=1.5", "-dAutoRotatePages=/None",

@@ -34,7 +34,9 @@ std::string CheckPagePdf(std::string_view pdf, const PageUse& use, const PageMar
 
 FigurePdf ReadFigurePdf(const PlannedFigure& figure, const PageSplit& split) {
   FigurePdf result;
-  auto indexOf = [](const PageUse& use) { return static_cast<size_t>(use.page > 0 ? use.page - 1 : 0); };
+  auto indexOf = [](const PageUse& use) {
+    return static_cast<size_t>(use.page > 0 ? use.page - 1 : 0);
+  };
   auto pagePdf = [&](const PageUse& use) {
     return indexOf(use) < split.pdfs.size() ? split.pdfs[indexOf(use)] : fs::path();
   };
@@ -45,15 +47,15 @@ FigurePdf ReadFigurePdf(const PlannedFigure& figure, const PageSplit& split) {
     return result;
   }
   const size_t index = indexOf(shown);
-  result.failure = CheckPagePdf(result.bytes, shown,
-                                index < split.margins.size() ? split.margins[index] : PageMargins());
+  result.failure = CheckPagePdf(
+      result.bytes, shown, index < split.margins.size() ? split.margins[index] : PageMargins());
   if (!result.failure.empty()) return result;
   for (size_t i = 1; i < figure.uses.size(); ++i) {
     std::string other;
     if (ReadWholeFile(pagePdf(figure.uses[i]).string(), other, error) && other != result.bytes) {
       result.warnings.push_back(figure.display + " is used " + std::to_string(figure.uses.size()) +
-                       " times with different labels; its PDF shows the use at " +
-                       shown.currentFile + ":" + std::to_string(shown.line));
+                                " times with different labels; its PDF shows the use at " +
+                                shown.currentFile + ":" + std::to_string(shown.line));
       break;
     }
   }

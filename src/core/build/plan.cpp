@@ -30,7 +30,7 @@ fs::path SourceFile(const BuildPaths& paths, const std::string& resolved,
 
 /// What the document's epstopdf options make of pdflatex's own conversion of an EPS.
 struct Conversion {
-  bool epsFirst = false;  // pdflatex takes the EPS before its PDF
+  bool epsFirst = false;   // pdflatex takes the EPS before its PDF
   bool elsewhere = false;  // and converts it into a name or place of the document's choosing
 };
 

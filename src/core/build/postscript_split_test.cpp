@@ -26,11 +26,11 @@ TEST(PostScriptSplitTest, PagesOfEmbeddedGraphicsDoNotCount) {
   EXPECT_EQ(std::string(split.prolog) + std::string(split.pages[1]) + std::string(split.trailer),
             PostScriptChunk(split, 1, 2));
   EXPECT_EQ(ps, PostScriptChunk(split, 0, 2));
-  EXPECT_EQ(std::string(split.prolog) + "%%Page: 2 2\n/page 1 def\nTeXDict begin 2 1 bop eop end\n" +
+  EXPECT_EQ(std::string(split.prolog) +
+                "%%Page: 2 2\n/page 1 def\nTeXDict begin 2 1 bop eop end\n" +
                 std::string(split.trailer),
-            PostScriptChunk(split, 1, 2, [](size_t page) {
-              return "/page " + std::to_string(page) + " def";
-            }));
+            PostScriptChunk(split, 1, 2,
+                            [](size_t page) { return "/page " + std::to_string(page) + " def"; }));
 }
 
 TEST(PostScriptSplitTest, NoPages) {

@@ -22,12 +22,12 @@ bool ToOemCodePage(const std::string& text, std::string& oem) {
   const std::wstring wide = WideText(text);
   const int size = static_cast<int>(wide.size());
   BOOL lost = FALSE;
-  const int count = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), size,
-                                        nullptr, 0, nullptr, &lost);
+  const int count = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr,
+                                        0, nullptr, &lost);
   if (count <= 0 || lost) return false;
   oem.assign(static_cast<size_t>(count), '\0');
-  WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), size, oem.data(), count,
-                      nullptr, &lost);
+  WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), size, oem.data(), count, nullptr,
+                      &lost);
   return !lost;
 }
 #endif
@@ -68,8 +68,7 @@ bool IsUtf8(std::string_view bytes) {
     }
     // Overlong forms, UTF-16 surrogates and values past U+10FFFF are no UTF-8.
     const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < least[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-      return false;
+    if (code < least[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return false;
     i += length;
   }
   return true;

@@ -32,7 +32,7 @@ TEST(IsUtf8Test, WellFormedAndBrokenSequences) {
 
 TEST(BatchScriptBytesTest, AsciiAndUnknownEncodingsStayAsTheyAre) {
   for (const std::string& text : {std::string("cd \"C:\\doc\"\r\n"), std::string(""),
-                                 std::string("cd \"C:\\J\xfcrgen\"\r\n")})
+                                  std::string("cd \"C:\\J\xfcrgen\"\r\n")})
     EXPECT_EQ(text, BatchScriptBytes(text, "\r\n"));
 }
 

@@ -16,8 +16,8 @@ namespace detail {
 /// Bit i set where byte i of the sixteen at `at` is `a` or `b`.
 inline uint32_t EitherMask(const char* at, char a, char b) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  const __m128i hits =
-      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(a)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(b)));
+  const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(a)),
+                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8(b)));
   return static_cast<uint32_t>(_mm_movemask_epi8(hits));
 }
 }  // namespace detail
@@ -94,7 +94,8 @@ inline size_t CountLineBreaks(const char* from, const char* end) {
   }
 #endif
   for (; from < end; ++from)
-    breaks += static_cast<size_t>(*from == '\n' || (*from == '\r' && (from + 1 == end || from[1] != '\n')));
+    breaks += static_cast<size_t>(*from == '\n' ||
+                                  (*from == '\r' && (from + 1 == end || from[1] != '\n')));
   return breaks;
 }
 

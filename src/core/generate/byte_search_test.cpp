@@ -18,8 +18,10 @@ TEST(FindEitherTest, FindsTheFirstOfEitherByteAtEveryPlace) {
       const char* const data = text.data();
       const char* const end = data + length;
       for (size_t from = 0; from <= length; ++from) {
-        SCOPED_TRACE(::testing::Message() << "length " << length << ", hit " << hit << ", from " << from);
-        const size_t want = from <= hit ? hit : (hit + 1 < length && from < length ? length - 1 : length);
+        SCOPED_TRACE(::testing::Message()
+                     << "length " << length << ", hit " << hit << ", from " << from);
+        const size_t want =
+            from <= hit ? hit : (hit + 1 < length && from < length ? length - 1 : length);
         EXPECT_EQ(data + want, FindEither(data, data + from, end, '\\', '%'));
         if (from == 0) {
           EXPECT_EQ(data + want, FindEither(data, end, '\\', '%'));
@@ -38,8 +40,10 @@ TEST(FindEitherTest, BytesAboveSevenBitsAndNul) {
 }
 
 TEST(CountByteTest, CountsEveryCopyAcrossSteps) {
-  const std::pair<std::string, size_t> cases[] = {
-      {"", 0}, {"a\nb", 1}, {std::string(15, 'x') + "\n\n", 2}, {std::string(16 * 300 + 7, '\n'), 16 * 300 + 7}};
+  const std::pair<std::string, size_t> cases[] = {{"", 0},
+                                                  {"a\nb", 1},
+                                                  {std::string(15, 'x') + "\n\n", 2},
+                                                  {std::string(16 * 300 + 7, '\n'), 16 * 300 + 7}};
   for (const auto& [text, count] : cases)
     EXPECT_EQ(count, CountByte(text.data(), text.data() + text.size(), '\n')) << text.size();
 }

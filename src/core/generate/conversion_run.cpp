@@ -13,7 +13,6 @@
 #include "platform/process_runner.h"
 #include "platform/utf8_path.h"
 
-
 namespace kolvane {
 
 namespace {

@@ -82,8 +82,8 @@ TEST(RunCommandsTest, WindowsInterpreterLinesHoldNoPath) {
   EXPECT_EQ("\".\\runme\"", commands[2].interpreterLine);
   EXPECT_EQ(dir, commands[2].directory);
   // The drive line carries its one character unquoted: cmd's operators are escaped.
-  for (const auto& [masterDir, line] : {std::pair{"&doc", " ^&:"}, {"(doc", " ^(:"},
-                                        {"^doc", " ^^:"}, {"%doc", " %:"}}) {
+  for (const auto& [masterDir, line] :
+       {std::pair{"&doc", " ^&:"}, {"(doc", " ^(:"}, {"^doc", " ^^:"}, {"%doc", " %:"}}) {
     state.MasterDir = masterDir;
     EXPECT_EQ(line, RunCommands(state)[0].interpreterLine) << masterDir;
   }

@@ -10,10 +10,10 @@
 #include "generate/batch_code_page.h"
 #include "generate/graphics.h"
 #include "generate/header.h"
-#include "generate/paths.h"
 #include "generate/host.h"
-#include "platform/disk.h"
+#include "generate/paths.h"
 #include "generate/scripts.h"
+#include "platform/disk.h"
 #include "platform/utf8_path.h"
 
 namespace kolvane {

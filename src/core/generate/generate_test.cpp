@@ -203,8 +203,7 @@ TEST(GenerateTest, SaveFailureStopsAtThatFile) {
   fs::create_directories(f.Gen("runme.bat"));  // a directory where the script belongs
   const GenerateResult result = f.Run();
   EXPECT_FALSE(result.saved);
-  EXPECT_EQ("Cannot create file \"" + f.Dir() + "\\gen\\runme.bat\": Is a directory",
-            result.error);
+  EXPECT_EQ("Cannot create file \"" + f.Dir() + "\\gen\\runme.bat\": Is a directory", result.error);
   EXPECT_EQ("Saving data...", f.statuses.back());
   EXPECT_TRUE(fs::exists(f.Gen("figures.tex")));
   EXPECT_FALSE(fs::exists(f.Gen("clean.bat")));
@@ -223,9 +222,8 @@ TEST(GenerateTest, AWorkingDirectoryThatCannotBeMadeIsReportedWithItsReason) {
   f.memos.MemMasterFile = Master(kExample);
   GenerateResult result = f.Run();
   EXPECT_FALSE(result.saved);
-  EXPECT_EQ(
-      "Cannot create directory \"" + f.Dir() + "/absent\\gen\": No such file or directory",
-      result.error);
+  EXPECT_EQ("Cannot create directory \"" + f.Dir() + "/absent\\gen\": No such file or directory",
+            result.error);
 }
 
 // Large and deep inputs run to the end with the specified output: no crash, no hang, every
@@ -283,8 +281,7 @@ TEST(GenerateTest, MasterDirectoryWithoutWritePermission) {
   fs::permissions(f.dir.path(), fs::perms::owner_write, fs::perm_options::remove);
   const GenerateResult result = f.Run();
   fs::permissions(f.dir.path(), fs::perms::owner_write, fs::perm_options::add);
-  EXPECT_EQ("Cannot create directory \"" + f.Dir() + "\\gen\": Permission denied",
-            result.error);
+  EXPECT_EQ("Cannot create directory \"" + f.Dir() + "\\gen\": Permission denied", result.error);
 #endif
 }
 

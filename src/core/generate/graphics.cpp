@@ -5,12 +5,12 @@
 #include <cstdint>
 
 #include "generate/braced.h"
-#include "generate/memo_wrapper.h"
 #include "generate/byte_search.h"
 #include "generate/host.h"
-#include "platform/disk.h"
+#include "generate/memo_wrapper.h"
 #include "generate/scan_gauge.h"
 #include "generate/search.h"
+#include "platform/disk.h"
 
 namespace kolvane {
 namespace {
@@ -33,10 +33,9 @@ uint32_t HarvestStopMask(const char* at) {
   const __m128i after = _mm_or_si128(load(at + 1), _mm_set1_epi8(0x20));
   const __m128i comment = _mm_andnot_si128(_mm_cmpeq_epi8(before, _mm_set1_epi8('\\')),
                                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('%')));
-  const __m128i command = _mm_and_si128(
-      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')),
-      _mm_or_si128(_mm_cmpeq_epi8(after, _mm_set1_epi8('p')),
-                   _mm_cmpeq_epi8(after, _mm_set1_epi8('i'))));
+  const __m128i command = _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')),
+                                        _mm_or_si128(_mm_cmpeq_epi8(after, _mm_set1_epi8('p')),
+                                                     _mm_cmpeq_epi8(after, _mm_set1_epi8('i'))));
   return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(comment, command)));
 }
 #endif
@@ -163,8 +162,7 @@ void ExtractGraphics(const LineBuffer& master, LineBuffer& figures, int32_t star
                       commandEndColumn))
           return;
         isBlock = true;
-      } else if (MatchAtStop(kIncludeGraphics, cursor, line, k, commandEndLine,
-                             commandEndColumn)) {
+      } else if (MatchAtStop(kIncludeGraphics, cursor, line, k, commandEndLine, commandEndColumn)) {
         cursor.GoTo(line, k);
         isBlock = true;
       }

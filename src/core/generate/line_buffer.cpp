@@ -56,8 +56,7 @@ void LineBuffer::AppendJoined(std::initializer_list<std::string_view> parts) {
 void LineBuffer::Share(const LineBuffer& source) {
   if (&source == this) return;
   for (const auto& owner : source.owners_)
-    if (std::find(owners_.begin(), owners_.end(), owner) == owners_.end())
-      owners_.push_back(owner);
+    if (std::find(owners_.begin(), owners_.end(), owner) == owners_.end()) owners_.push_back(owner);
 }
 
 void LineBuffer::AppendPart(const LineBuffer& source, int32_t index, size_t from, size_t count) {
@@ -92,7 +91,8 @@ void LineBuffer::TakeText(std::string&& text) {
   // and the C library's search for one is the fastest there is.
   const bool anyCr = std::memchr(owned->data(), '\r', owned->size()) != nullptr;
   // Counted first, so that the views take exactly the room they need.
-  lines_.reserve((anyCr ? CountLineBreaks(owned->data(), end) : CountByte(owned->data(), end, '\n')) + 1);
+  lines_.reserve(
+      (anyCr ? CountLineBreaks(owned->data(), end) : CountByte(owned->data(), end, '\n')) + 1);
   const char* start = owned->data();
   while (start < end) {
     const char* stop = end;

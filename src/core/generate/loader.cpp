@@ -4,8 +4,8 @@
 #include <new>
 
 #include "generate/paths.h"
-#include "platform/disk.h"
 #include "generate/search.h"
+#include "platform/disk.h"
 #include "platform/utf8_path.h"
 
 namespace kolvane {

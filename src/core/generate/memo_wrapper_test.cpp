@@ -73,8 +73,8 @@ TEST(MemoWrapperTest, TotalLengthOfSmallMemos) {
     LineBuffer memo;
     int32_t total;
   } cases[] = {
-      {Buffer({}), 0}, {Buffer({""}), 0}, {Buffer({"", ""}), 1}, {Buffer({"x"}), 1},
-      {Buffer({"abc", "de"}), 6},
+      {Buffer({}), 0},    {Buffer({""}), 0},          {Buffer({"", ""}), 1},
+      {Buffer({"x"}), 1}, {Buffer({"abc", "de"}), 6},
   };
   for (const Case& c : cases) {
     MemoWrapper cursor(c.memo);

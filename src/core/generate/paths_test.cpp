@@ -9,19 +9,24 @@ namespace {
 
 TEST(PathsTest, FileExtension) {
   const std::pair<std::string, std::string> cases[] = {
-      {"C:\\work\\paper.tex", "tex"}, {"a.b.TEX", "TEX"},         {"name.", ""},
-      {"readme", "0"},                {"C:\\my.dir\\readme", "dir\\readme"}, {"", "0"},
+      {"C:\\work\\paper.tex", "tex"},        {"a.b.TEX", "TEX"}, {"name.", ""}, {"readme", "0"},
+      {"C:\\my.dir\\readme", "dir\\readme"}, {"", "0"},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(expected, FileExtension(name)) << name;
 }
 
 TEST(PathsTest, FileNameOfAndFigureBaseName) {
   const std::pair<std::string, std::string> cases[] = {
-      {"C:\\work\\paper.tex", "paper.tex"}, {"C:/work\\sub/paper.tex", "paper.tex"},
-      {"paper.tex", "paper.tex"},           {"C:\\work\\", ""},
-      {"figs/plot1", "plot1"},              {"plot1", "plot1"},
-      {"/plot1", "plot1"},                  {"p", "p"},
-      {"figs/", ""},                        {"", ""},
+      {"C:\\work\\paper.tex", "paper.tex"},
+      {"C:/work\\sub/paper.tex", "paper.tex"},
+      {"paper.tex", "paper.tex"},
+      {"C:\\work\\", ""},
+      {"figs/plot1", "plot1"},
+      {"plot1", "plot1"},
+      {"/plot1", "plot1"},
+      {"p", "p"},
+      {"figs/", ""},
+      {"", ""},
   };
   for (const auto& [path, expected] : cases) {
     EXPECT_EQ(expected, FileNameOf(path)) << path;
@@ -35,9 +40,12 @@ TEST(PathsTest, ExtractDir) {
   struct Case {
     std::string path, replacement, expected;
   } cases[] = {
-      {"C:\\work\\paper.tex", "/", "C:/work"}, {"C:\\paper.tex", "/", "C:"},
-      {"C:/work\\sub\\paper.tex", "/", "C:/work/sub"}, {"paper.tex", "/", ""},
-      {"\\paper.tex", "/", ""},                {"C:/work/sub\\paper.tex", "\\", "C:/work/sub"},
+      {"C:\\work\\paper.tex", "/", "C:/work"},
+      {"C:\\paper.tex", "/", "C:"},
+      {"C:/work\\sub\\paper.tex", "/", "C:/work/sub"},
+      {"paper.tex", "/", ""},
+      {"\\paper.tex", "/", ""},
+      {"C:/work/sub\\paper.tex", "\\", "C:/work/sub"},
       {"", "/", ""},
   };
   for (const Case& c : cases) {

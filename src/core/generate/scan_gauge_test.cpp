@@ -43,12 +43,12 @@ TEST(ScanGaugeTest, TellsEachValueReachedOnceInOrder) {
 TEST(ScanGaugeTest, AJumpTellsOnlyWhereItLands) {
   test::RecordingHost gauge;
   ScanGauge scan(200);
-  scan.JumpTo(3);    // 1
-  scan.RunTo(5);     // 2
-  scan.JumpTo(50);   // 25: what a comment skipped is not told
-  scan.JumpTo(51);   // still 25
+  scan.JumpTo(3);   // 1
+  scan.RunTo(5);    // 2
+  scan.JumpTo(50);  // 25: what a comment skipped is not told
+  scan.JumpTo(51);  // still 25
   scan.RunTo(51);
-  scan.RunTo(54);    // 26, 27
+  scan.RunTo(54);  // 26, 27
   EXPECT_EQ((Values{1, 2, 25, 26, 27}), gauge.values);
 }
 

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "generate/paths.h"
 #include "generate/host.h"
+#include "generate/paths.h"
 #include "platform/disk.h"
 
 namespace kolvane {

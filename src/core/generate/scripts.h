@@ -20,10 +20,10 @@ struct ScriptBuffers {
 /// for `state.TargetSystem`. `Scr` is cleared here; the other two are expected empty.
 ///
 /// Every text that comes from the document, the disk or the output field is written so that the
-/// target's interpreter takes it literally inside double quotes. A figure name the Windows interpreter
-/// cannot take that way, or one holding a NUL byte, is reported with `ShowMessage` and left out;
-/// the other figures keep their page numbers. The directories and the output name are checked
-/// before this is called: Generate refuses a double quote in any of them for Windows.
+/// target's interpreter takes it literally inside double quotes. A figure name the Windows
+/// interpreter cannot take that way, or one holding a NUL byte, is reported with `ShowMessage` and
+/// left out; the other figures keep their page numbers. The directories and the output name are
+/// checked before this is called: Generate refuses a double quote in any of them for Windows.
 void BuildScripts(const ToolState& state, const std::string& genDir, const std::string& utilsDir,
                   const std::vector<std::string>& figureNames, ScriptBuffers scripts);
 

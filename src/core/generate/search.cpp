@@ -30,8 +30,7 @@ bool MatchAt(const std::string& pattern, MemoWrapper& cursor, int32_t& endLine,
   endColumn = startColumn;
   bool matched = true;
   for (size_t i = 0; i < pattern.size(); ++i) {
-    if (!SameChar(pattern[i], cursor.CurrentChar()) ||
-        (i + 1 < pattern.size() && !cursor.Next())) {
+    if (!SameChar(pattern[i], cursor.CurrentChar()) || (i + 1 < pattern.size() && !cursor.Next())) {
       matched = false;
       break;
     }

@@ -16,8 +16,7 @@ inline bool SameChar(char a, char b) {
 /// True when `pattern` stands in the text from the cursor's stop on (across line breaks, which
 /// are not compared). The outputs get the position of the match's last character, or the
 /// cursor's own position on a mismatch. The cursor ends where it started.
-bool MatchAt(const std::string& pattern, MemoWrapper& cursor, int32_t& endLine,
-             int32_t& endColumn);
+bool MatchAt(const std::string& pattern, MemoWrapper& cursor, int32_t& endLine, int32_t& endColumn);
 
 /// MatchAt at the stop (line, column) of the cursor's memo. A pattern that ends on that line
 /// is compared in place and the cursor is not touched; one that runs on past the line's end is

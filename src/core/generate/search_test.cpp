@@ -16,15 +16,15 @@ struct Found {
 };
 
 void PrintTo(const Found& f, std::ostream* os) {
-  *os << (f.found ? "found " : "not found ") << "(" << f.startLine << "," << f.startColumn
-      << ")-(" << f.endLine << "," << f.endColumn << ")";
+  *os << (f.found ? "found " : "not found ") << "(" << f.startLine << "," << f.startColumn << ")-("
+      << f.endLine << "," << f.endColumn << ")";
 }
 
 Found Find(const LineBuffer& memo, const std::string& pattern) {
   MemoWrapper cursor(memo);
   Found f{};
-  f.found = FindText(pattern, cursor, '%', '\\', f.startLine, f.startColumn, f.endLine,
-                     f.endColumn);
+  f.found =
+      FindText(pattern, cursor, '%', '\\', f.startLine, f.startColumn, f.endLine, f.endColumn);
   return f;
 }
 
@@ -37,30 +37,39 @@ TEST(FindTextTest, Cases) {
     Found expected;
   } cases[] = {
       {"plain", Buffer({"x", "\\begin{document}"}), {true, 1, 0, 1, 15}},
-      {"a % at the first stop opens a comment", Buffer({"%\\begin{document}", "\\begin{document}"}),
+      {"a % at the first stop opens a comment",
+       Buffer({"%\\begin{document}", "\\begin{document}"}),
        {true, 1, 0, 1, 15}},
       {"escaped % is text", Buffer({"50\\% \\begin{document}"}), {true, 0, 5, 0, 20}},
-      {"after two backslashes % is still text", Buffer({"\\\\%\\begin{document}"}),
+      {"after two backslashes % is still text",
+       Buffer({"\\\\%\\begin{document}"}),
        {true, 0, 3, 0, 18}},
-      {"commented out, then found", Buffer({"a % \\begin{document}", "  \\begin{document}"}),
+      {"commented out, then found",
+       Buffer({"a % \\begin{document}", "  \\begin{document}"}),
        {true, 1, 2, 1, 17}},
       {"capitals", Buffer({"\\BEGIN{Document}"}), {true, 0, 0, 0, 15}},
       {"broken by a line break", Buffer({"\\begin{docu", "ment}"}), {true, 0, 0, 1, 4}},
-      {"an empty line breaks a match", Buffer({"\\begin{docu", "", "ment}", ""}),
+      {"an empty line breaks a match",
+       Buffer({"\\begin{docu", "", "ment}", ""}),
        {false, 3, 0, 3, 0}},
       {"missing, last line empty", Buffer({"abc", ""}), {false, 1, 0, 1, 0}},
       {"missing, last line non-empty", Buffer({"abc", "de"}), {false, 1, 2, 1, 2}},
-      {"hidden by a comment on the last line", Buffer({"x", "ab % \\begin{document}"}),
+      {"hidden by a comment on the last line",
+       Buffer({"x", "ab % \\begin{document}"}),
        {false, 1, 21, 1, 21}},
       {"empty text", Buffer({}), {false, 0, 0, 0, 0}},
       {"one empty line", Buffer({""}), {false, 0, 0, 0, 0}},
       {"escape at line end protects a % on the next line",
-       Buffer({"a\\", "%\\begin{document}"}), {true, 1, 1, 1, 16}},
-      {"after an empty line a % opens a comment", Buffer({"", "%\\begin{document}", "x"}),
+       Buffer({"a\\", "%\\begin{document}"}),
+       {true, 1, 1, 1, 16}},
+      {"after an empty line a % opens a comment",
+       Buffer({"", "%\\begin{document}", "x"}),
        {false, 2, 1, 2, 1}},
       {"after a comment a % at line start opens one again",
-       Buffer({"%", "%\\begin{document}"}), {false, 1, 17, 1, 17}},
-      {"comment only hides the rest of its line", Buffer({"\\begin{document}% x"}),
+       Buffer({"%", "%\\begin{document}"}),
+       {false, 1, 17, 1, 17}},
+      {"comment only hides the rest of its line",
+       Buffer({"\\begin{document}% x"}),
        {true, 0, 0, 0, 15}},
   };
   for (const Case& c : cases) {

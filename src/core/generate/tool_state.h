@@ -48,10 +48,10 @@ struct TargetVocabulary {
   const char* Ps2epsCmd;
 };
 
-inline constexpr TargetVocabulary kWindowsVocabulary{1, ".bat", "cd", "", "move", "copy",
-                                                     "del", "\\", "ps2eps"};
-inline constexpr TargetVocabulary kUnixVocabulary{2, "", "cd", "cd", "mv", "cp -f",
-                                                  "rm", "/", "ps2eps"};
+inline constexpr TargetVocabulary kWindowsVocabulary{1,      ".bat", "cd", "",      "move",
+                                                     "copy", "del",  "\\", "ps2eps"};
+inline constexpr TargetVocabulary kUnixVocabulary{2,       "",   "cd", "cd",    "mv",
+                                                  "cp -f", "rm", "/",  "ps2eps"};
 
 /// Writes the target-dependent fields, as a click on a target button does.
 void ApplyVocabulary(ToolState& state, const TargetVocabulary& vocabulary);

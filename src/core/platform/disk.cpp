@@ -103,8 +103,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
   return true;
 }
 
-bool WriteDescriptor(int fd, std::string_view bytes, const std::string& path,
-                     std::string& error) {
+bool WriteDescriptor(int fd, std::string_view bytes, const std::string& path, std::string& error) {
   size_t done = 0;
   while (done < bytes.size()) {
 #ifdef _WIN32

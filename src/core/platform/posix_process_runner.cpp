@@ -98,10 +98,10 @@ pid_t Start(const Program& program, bool grouped, int& outputPipe, std::string& 
   auto envPointers = Pointers(env);
 
   pid_t pid = 0;
-  const int failure = argv.empty() ? EINVAL
-                                   : posix_spawnp(&pid, argv.front().c_str(), setup.actions(),
-                                                  setup.attributes(), argvPointers.data(),
-                                                  envPointers.data());
+  const int failure =
+      argv.empty() ? EINVAL
+                   : posix_spawnp(&pid, argv.front().c_str(), setup.actions(), setup.attributes(),
+                                  argvPointers.data(), envPointers.data());
   if (pipeEnds[1] >= 0) close(pipeEnds[1]);
   if (failure != 0) {
     if (pipeEnds[0] >= 0) close(pipeEnds[0]);
@@ -166,8 +166,7 @@ class PosixRunner final : public ProcessRunner {
     std::vector<Child> children(programs.size());
     bool watched = cancel != nullptr;
     for (size_t i = 0; i < programs.size(); ++i) {
-      children[i].pid =
-          Start(programs[i], cancel != nullptr, children[i].output, results[i].error);
+      children[i].pid = Start(programs[i], cancel != nullptr, children[i].output, results[i].error);
       results[i].started = children[i].pid > 0;
       children[i].exited = !results[i].started;
       watched = watched || children[i].output >= 0;

@@ -112,8 +112,8 @@ TEST(PosixRunnerTest, CancellingEndsTheProgramAndWhatItStarted) {
   Program program =
       Shell("trap '' TERM; sleep 60 & echo $! > '" + pidFile.string() + "'; echo started; wait");
   program.output = Program::Output::kLines;
-  const ProgramResult result = SystemRunner().RunOne(
-      program, &cancel, [&cancel](size_t, std::string_view line) {
+  const ProgramResult result =
+      SystemRunner().RunOne(program, &cancel, [&cancel](size_t, std::string_view line) {
         if (line == "started") cancel.Request();
       });
   EXPECT_TRUE(result.started);
@@ -282,11 +282,11 @@ TEST(WindowsRunnerTest, SettingsOverrideTheCallersEnvironmentInTheDirectoryGiven
 TEST(WindowsRunnerTest, OutputComesAsLinesOfEachProgram) {
   Lines seen;
   // The third writes far more than the pipe holds and ends at once: none of it may be lost.
-  const auto results = SystemRunner().Run(
-      {Child({"print", "one\r\ntwo\n", "err\n"}, Program::Output::kLines),
-       Child({"print", "no break at the end", ""}, Program::Output::kLines),
-       Child({"count", "200000"}, Program::Output::kLines)},
-      nullptr, seen.Sink());
+  const auto results =
+      SystemRunner().Run({Child({"print", "one\r\ntwo\n", "err\n"}, Program::Output::kLines),
+                          Child({"print", "no break at the end", ""}, Program::Output::kLines),
+                          Child({"count", "200000"}, Program::Output::kLines)},
+                         nullptr, seen.Sink());
   EXPECT_EQ(0, results[0].exitCode);
   ASSERT_EQ(3u, seen.of.size());
   EXPECT_EQ((std::vector<std::string>{"one", "two", "err"}), seen.of[0]);
@@ -297,9 +297,17 @@ TEST(WindowsRunnerTest, OutputComesAsLinesOfEachProgram) {
 }
 
 TEST(WindowsRunnerTest, ArgumentsArriveWhole) {
-  const std::vector<std::string> arguments = {
-      "", "a b", "tab\there", R"(C:\my dir\)", R"(\\server\share\)", R"(say "hi")",
-      R"(a\"b)", R"(\\")", "\"", "%PATH%&(x)|^<y>", "J\xc3\xbcrgen \xce\xb1\xce\xb2"};
+  const std::vector<std::string> arguments = {"",
+                                              "a b",
+                                              "tab\there",
+                                              R"(C:\my dir\)",
+                                              R"(\\server\share\)",
+                                              R"(say "hi")",
+                                              R"(a\"b)",
+                                              R"(\\")",
+                                              "\"",
+                                              "%PATH%&(x)|^<y>",
+                                              "J\xc3\xbcrgen \xce\xb1\xce\xb2"};
   Program program = Child({"args"}, Program::Output::kLines);
   program.argv.insert(program.argv.end(), arguments.begin(), arguments.end());
   Lines seen;
@@ -314,13 +322,13 @@ TEST(WindowsRunnerTest, CancellingEndsTheProgramAndWhatItStarted) {
   const fs::path pidFile = dir.path() / "child.pid";
   Cancellation cancel;
   HANDLE grandchild = nullptr;
-  const ProgramResult result = SystemRunner().RunOne(
-      Child({"spawn", PathText(pidFile), "wait"}, Program::Output::kLines), &cancel,
-      [&](size_t, std::string_view line) {
-        if (line != "started") return;
-        grandchild = OpenWrittenProcess(pidFile);
-        cancel.Request();
-      });
+  const ProgramResult result =
+      SystemRunner().RunOne(Child({"spawn", PathText(pidFile), "wait"}, Program::Output::kLines),
+                            &cancel, [&](size_t, std::string_view line) {
+                              if (line != "started") return;
+                              grandchild = OpenWrittenProcess(pidFile);
+                              cancel.Request();
+                            });
   EXPECT_TRUE(result.started);
   EXPECT_TRUE(result.cancelled);
   EXPECT_EQ(-1, result.exitCode);

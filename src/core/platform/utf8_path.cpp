@@ -20,13 +20,16 @@ std::wstring WideText(std::string_view utf8) {
 std::string Utf8Text(std::wstring_view wide) {
   if (wide.empty()) return {};
   const int size = static_cast<int>(wide.size());
-  const int count = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  const int count =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
   std::string utf8(static_cast<size_t>(count), '\0');
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), count, nullptr, nullptr);
   return utf8;
 }
 
-std::filesystem::path FsPath(std::string_view utf8) { return std::filesystem::path(WideText(utf8)); }
+std::filesystem::path FsPath(std::string_view utf8) {
+  return std::filesystem::path(WideText(utf8));
+}
 
 std::string PathText(const std::filesystem::path& path) { return Utf8Text(path.native()); }
 

@@ -1,9 +1,8 @@
-#include "platform/disk.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "platform/disk.h"
 #include "test_support.h"
 
 namespace kolvane {
