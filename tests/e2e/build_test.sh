@@ -7,6 +7,8 @@
 #   env NAME=VALUE              every run has NAME=VALUE in its environment: the user's own setting
 #   edit PATH | OLD | NEW       before the next run, the first OLD in the document's PATH becomes
 #                               NEW, as an author's edit
+#   typeset                     before the next run, pdflatex typesets the document (which writes
+#                               its .aux, as an author's pdflatex run does)
 #   create PATH                 before the first run, ghostscript makes PATH (.pdf, .png or .jpg),
 #                               a small picture of the word foreignword: a file of another program
 #   run [OPTIONS]               runs `kolvane build OPTIONS main.tex`; the lines up to the next
@@ -65,6 +67,7 @@ run_figures=()  # per run: figure lines "PDF|WORDS|TAGS", one a line
 run_messages=() # per run: message patterns, one a line
 run_last=()     # per run: the pattern for the last line on stderr
 run_edits=()    # per run: edits "PATH|OLD|NEW" made before it, one a line
+run_typeset=()  # per run: 1 when pdflatex typesets the document before it
 doc_shows=()
 doc_hides=()
 samesize=()
@@ -83,6 +86,7 @@ while IFS= read -r line || [ -n "$line" ]; do
     create) creates+=("$rest") ;;
     env) case_env+=("$rest") ;;
     edit) run_edits[runs + 1]+="$rest"$'\n' ;;
+    typeset) run_typeset[runs + 1]=1 ;;
     run)
       runs=$((runs + 1))
       run_options[runs]=$rest
@@ -221,6 +225,10 @@ run_case() {
       # An edit within the same second must still look newer to make and to kolvane.
       touch -d "+2 seconds" "$doc/$path"
     done <<<"${run_edits[i]:-}"
+    if [ -n "${run_typeset[i]:-}" ]; then
+      (cd "$doc" && timeout 240 pdflatex -interaction=nonstopmode main.tex >/dev/null 2>&1 </dev/null) ||
+        fail "pdflatex could not typeset the document before run $((i + 1))"
+    fi
     read -ra options <<<"${run_options[i]}"
     before=$(snapshot)
     build "${options[@]}"

@@ -29,6 +29,25 @@ BuildState PreviousState(const BuildPaths& paths) {
   return state;
 }
 
+/// What the figure's labels refer to that latex could not resolve, each once.
+std::vector<std::string> UndefinedInLabels(const PlannedFigure& figure, const LatexLog& log) {
+  std::vector<std::string> warnings, seen;
+  for (const UndefinedName& undefined : log.undefined) {
+    if (undefined.figure.empty() ||
+        fs::path(undefined.figure).lexically_normal() !=
+            fs::path(figure.display).lexically_normal() ||
+        std::find(seen.begin(), seen.end(), undefined.name) != seen.end())
+      continue;
+    seen.push_back(undefined.name);
+    const std::string file = figure.uses.empty() ? "" : figure.uses.front().currentFile + ":";
+    warnings.push_back(figure.display + ": its labels refer to `" + undefined.name + "' (" + file +
+                       std::to_string(undefined.line) +
+                       "), which the document's .aux file does not define yet: run pdflatex, "
+                       "then kolvane build again");
+  }
+  return warnings;
+}
+
 FigureReport ReportOf(const PlannedFigure& figure, const BuildPaths& paths) {
   FigureReport report;
   if (!figure.uses.empty()) {
@@ -112,6 +131,8 @@ BuildResult Run::Go() {
 
   int done = 0;
   std::vector<FileStamp> written;
+  // A label that refers to what the document's .aux does not hold yet is redone next time.
+  bool unresolved = false;
   Progress(BuildStage::kWriting, done, result_.total);
   for (PlannedFigure& figure : figures) {
     FigureReport report = ReportOf(figure, paths_);
@@ -122,7 +143,10 @@ BuildResult Run::Go() {
       pdf = ReadFigurePdf(figure, split);
       failure = pdf.failure;
     }
-    for (const std::string& warning : pdf.warnings) {
+    std::vector<std::string> warnings = UndefinedInLabels(figure, latex.log);
+    unresolved = unresolved || !warnings.empty();
+    warnings.insert(warnings.end(), pdf.warnings.begin(), pdf.warnings.end());
+    for (const std::string& warning : warnings) {
       Say({BuildMessage::Kind::kWarning, warning});
       report.messages.push_back(warning);
     }
@@ -151,8 +175,8 @@ BuildResult Run::Go() {
 
   std::vector<fs::path> graphics;
   for (const PlannedFigure& figure : figures) graphics.push_back(figure.source);
-  const BuildState state =
-      StateAfter(previous, latex.inputs, graphics, written, result_.total, result_.ok);
+  const BuildState state = StateAfter(previous, latex.inputs, graphics, written, result_.total,
+                                      result_.ok && !unresolved);
   std::string error;
   if (!WriteFileIfChanged(paths_.state.string(), SerializeState(state, paths_.dir.string()), error))
     Say({BuildMessage::Kind::kError, error});

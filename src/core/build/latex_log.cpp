@@ -73,6 +73,26 @@ bool ParseFileLineError(std::string_view text, LogError& error) {
   return false;
 }
 
+/// "LaTeX Warning: Reference `NAME' on page P undefined on input line N." (or Citation).
+bool ParseUndefined(std::string_view text, UndefinedName& undefined) {
+  constexpr std::string_view kWarning = "LaTeX Warning: ";
+  if (!StartsWith(text, kWarning)) return false;
+  text.remove_prefix(kWarning.size());
+  const size_t quote = text.find(" `");
+  const size_t close = text.find("' on page ", quote == std::string_view::npos ? 0 : quote);
+  constexpr std::string_view kLine = " undefined on input line ";
+  const size_t at = text.rfind(kLine);
+  if (quote == std::string_view::npos || close == std::string_view::npos ||
+      at == std::string_view::npos || at < close)
+    return false;
+  undefined.kind = std::string(text.substr(0, quote));
+  if (undefined.kind != "Reference" && undefined.kind != "Citation") return false;
+  undefined.name = std::string(text.substr(quote + 2, close - quote - 2));
+  std::string_view digits = text.substr(at + kLine.size());
+  if (!digits.empty() && digits.back() == '.') digits.remove_suffix(1);
+  return ParseInt(digits, undefined.line);
+}
+
 }  // namespace
 
 LatexLog ParseLatexLog(std::string_view log) {
@@ -126,6 +146,9 @@ LatexLog ParseLatexLog(std::string_view log) {
         result.stoppedEarly = true;
       if (message != "Emergency stop." && !StartsWith(message, "==> Fatal error"))
         result.errors.push_back({"", 0, std::string(message), figure});
+    } else if (UndefinedName undefined; ParseUndefined(line, undefined)) {
+      undefined.figure = figure;
+      result.undefined.push_back(std::move(undefined));
     } else if (StartsWith(line, "*** (job aborted") || StartsWith(line, "*** (cannot \\read")) {
       result.stoppedEarly = true;
     }

@@ -35,9 +35,18 @@ struct GraphicsOrder {
   std::string epstopdfOptions;
 };
 
+/// A `\ref` or `\cite` that latex found no definition of, and the graphic being typeset then.
+struct UndefinedName {
+  std::string kind;  // "Reference" or "Citation", as LaTeX's warning says
+  std::string name;
+  int line = 0;
+  std::string figure;  // the resolved graphic, or empty
+};
+
 struct LatexLog {
   std::vector<PageUse> pages;
   std::vector<LogError> errors;
+  std::vector<UndefinedName> undefined;
   /// Graphics passed over because DVI mode cannot show them.
   std::vector<std::string> skipped;
   GraphicsOrder order;

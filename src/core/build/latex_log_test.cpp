@@ -46,6 +46,34 @@ TEST(LatexLogTest, PagesFiguresAndErrorsInOrder) {
   EXPECT_FALSE(log.stoppedEarly);
 }
 
+TEST(LatexLogTest, UndefinedNamesWithTheGraphicBeingTypeset) {
+  const LatexLog log = ParseLatexLog(
+      "LaTeX Warning: Reference `sec:intro' on page 1 undefined on input line 4.\n"
+      "kolvane:figure:figs/a.eps\n"
+      "LaTeX Warning: Reference `eq:a'b' on page 1 undefined on input line 12.\n"
+      "LaTeX Warning: Citation `knuth84' on page 1 undefined on input line 12.\n"
+      "LaTeX Warning: Label `x' multiply defined.\n"
+      "kolvane:page:1:12:eps\n"
+      "LaTeX Warning: Reference `later' on page 2 undefined on input line 20.\n");
+  struct Expected {
+    const char* kind;
+    const char* name;
+    int line;
+    const char* figure;
+  } expected[] = {{"Reference", "sec:intro", 4, ""},
+                  {"Reference", "eq:a'b", 12, "figs/a.eps"},
+                  {"Citation", "knuth84", 12, "figs/a.eps"},
+                  {"Reference", "later", 20, ""}};
+  ASSERT_EQ(std::size(expected), log.undefined.size());
+  for (size_t i = 0; i < log.undefined.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(expected[i].kind, log.undefined[i].kind);
+    EXPECT_EQ(expected[i].name, log.undefined[i].name);
+    EXPECT_EQ(expected[i].line, log.undefined[i].line);
+    EXPECT_EQ(expected[i].figure, log.undefined[i].figure);
+  }
+}
+
 TEST(LatexLogTest, FatalEndsAreNoticed) {
   const char* cases[] = {
       "./main.tex:3: Emergency stop.\n",

@@ -58,6 +58,46 @@ std::string Prepare(const BuildPaths& paths) {
   return "";
 }
 
+/// The names in an .aux file's `\@input{NAME}` lines: the .aux files of `\include`d chapters.
+std::vector<std::string> IncludedAux(std::string_view aux) {
+  constexpr std::string_view kInput = "\\@input{";
+  std::vector<std::string> names;
+  for (size_t at = aux.find(kInput); at != std::string_view::npos; at = aux.find(kInput, at + 1)) {
+    const size_t start = at + kInput.size();
+    const size_t end = aux.find('}', start);
+    if (end == std::string_view::npos) break;
+    names.emplace_back(aux.substr(start, end - start));
+  }
+  return names;
+}
+
+/// The labels of the run: preview drops every page but the graphics, and the \label writes on
+/// them, so the run's own .aux never holds the document's labels. The document's own .aux files
+/// (from its last pdflatex run) take their place; a name they give that is not a plain path
+/// inside the document is passed over. Returns the files copied, as inputs of the build.
+std::vector<std::string> SeedAuxFiles(const BuildPaths& paths) {
+  std::vector<std::string> seeded;
+  std::vector<fs::path> pending = {fs::path(paths.stem + ".aux")};
+  std::error_code ec;
+  for (size_t i = 0; i < pending.size() && i < 1000; ++i) {
+    const fs::path relative = pending[i].lexically_normal();
+    if (relative.empty() || relative.is_absolute() || *relative.begin() == ".." ||
+        relative.extension() != ".aux")
+      continue;
+    const fs::path source = paths.dir / relative;
+    std::string text, error;
+    if (!fs::is_regular_file(fs::symlink_status(source, ec)) ||
+        !ReadWholeFile(source.string(), text, error))
+      continue;
+    const fs::path copy = paths.work / relative;
+    fs::create_directories(copy.parent_path(), ec);
+    if (!WriteFileIfChanged(copy.string(), text, error)) continue;
+    seeded.push_back(source.string());
+    for (const std::string& name : IncludedAux(text)) pending.emplace_back(name);
+  }
+  return seeded;
+}
+
 }  // namespace
 
 LatexPass RunLatexPass(const TexTools& tools) {
@@ -71,6 +111,7 @@ LatexPass RunLatexPass(const TexTools& tools) {
 
   std::error_code ec;
   for (const fs::path& old : {paths.dvi, paths.log, paths.recorder, paths.ps}) fs::remove(old, ec);
+  const std::vector<std::string> seeded = SeedAuxFiles(paths);
   const fs::path hook = paths.hook.lexically_relative(paths.dir);
   const std::string firstLine = "\\input{" + TexName(hook.generic_string()) + "}\\input{" +
                                 TexName(paths.master.filename().string()) + "}";
@@ -89,10 +130,14 @@ LatexPass RunLatexPass(const TexTools& tools) {
   if (!ReadWholeFile(paths.log.string(), text, error)) return fail("latex wrote no log: " + error);
   pass.ran = true;
   pass.log = ParseLatexLog(text);
+  pass.inputs = seeded;
   if (ReadWholeFile(paths.recorder.string(), text, error)) {
     for (std::string& input : RecordedInputs(text))
       if (!Inside(fs::path(input), paths.work)) pass.inputs.push_back(std::move(input));
   }
+  for (UndefinedName& undefined : pass.log.undefined)
+    if (!undefined.figure.empty())
+      undefined.figure = fs::path(undefined.figure).lexically_normal().generic_string();
   std::vector<LogError>& errors = pass.log.errors;
   for (size_t i = 0; i < errors.size(); ++i) {
     if (!errors[i].figure.empty())
