@@ -20,6 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The build's paths and tools are POSIX ones so far; its Windows form comes with its runner.
+#ifdef _WIN32
+#define SKIP_ON_WINDOWS() GTEST_SKIP() << "kolvane build runs on POSIX hosts only so far"
+#else
+#define SKIP_ON_WINDOWS() (void)0
+#endif
+
 /// A document directory with a master file and the graphics `graphics` (empty EPS files).
 struct Document {
   explicit Document(std::vector<std::string> graphics) {
@@ -34,6 +41,7 @@ struct Document {
 };
 
 TEST(PlanTest, EachGraphicGetsItsPdfOrTheReasonItCannot) {
+  SKIP_ON_WINDOWS();
   struct Case {
     const char* name;
     std::string log;
@@ -117,6 +125,7 @@ TEST(PlanTest, EachGraphicGetsItsPdfOrTheReasonItCannot) {
 }
 
 TEST(PlanTest, AGraphicFoundElsewhereWouldPutItsPdfOutsideTheDocument) {
+  SKIP_ON_WINDOWS();
   Document doc({});
   test::ScopedTempDir elsewhere("kolvane texmf");
   test::WriteFile(elsewhere.path() / "logo.eps", "%!PS\n");
@@ -207,6 +216,7 @@ std::vector<FigureOutcome> OutcomesOf(const BuildResult& result) {
 }
 
 TEST(BuildStagesTest, WritesEachPdfReportsEachFigureAndRemembersWhatItSaw) {
+  SKIP_ON_WINDOWS();
   TwoFigureBuild build;
   const BuildResult result = build.Build();
   EXPECT_TRUE(result.ok);
@@ -266,6 +276,7 @@ TEST(PageSplitTest, APageGrowsByWhatItDrawsBeyondTheGraphic) {
 }
 
 TEST(BuildStagesTest, ALabelBeyondTheGraphicGrowsItsPdf) {
+  SKIP_ON_WINDOWS();
   TwoFigureBuild build;
   build.tools.inkBoxes = {{-10, 0, 120, 50}, {0, 0, 100, 50}};
   build.tools.pagePdfs[0] = test::FakePagePdf(130.5, 50, "a grown");
@@ -278,6 +289,7 @@ TEST(BuildStagesTest, ALabelBeyondTheGraphicGrowsItsPdf) {
 }
 
 TEST(BuildStagesTest, LabelsInBitmapFontsAreNamedWithTheFix) {
+  SKIP_ON_WINDOWS();
   TwoFigureBuild build;
   build.tools.postscript =
       "%!PS\n%DVIPSBitmapFont: Fa ecrm1000 10 3\n%DVIPSBitmapFont: Fb "
@@ -295,6 +307,7 @@ TEST(BuildStagesTest, LabelsInBitmapFontsAreNamedWithTheFix) {
 }
 
 TEST(BuildStagesTest, AForeignPdfIsKeptUnlessForcedAndSameBytesAreLeftAlone) {
+  SKIP_ON_WINDOWS();
   TwoFigureBuild build;
   test::WriteFile(build.doc.dir.path() / "a.pdf", "%PDF someone else's");
   BuildResult result = build.Build();
@@ -316,6 +329,7 @@ TEST(BuildStagesTest, AForeignPdfIsKeptUnlessForcedAndSameBytesAreLeftAlone) {
 }
 
 TEST(BuildStagesTest, FailuresOfTheToolsLeaveTheStateIncomplete) {
+  SKIP_ON_WINDOWS();
   struct Case {
     const char* name;
     int latexExit, dvipsExit, gsExit;
@@ -378,6 +392,7 @@ TEST(BuildStagesTest, FailuresOfTheToolsLeaveTheStateIncomplete) {
 }
 
 TEST(BuildStagesTest, ACancelledBuildStopsAndSaysSo) {
+  SKIP_ON_WINDOWS();
   TwoFigureBuild build;
   Cancellation cancel;
   cancel.Request();
@@ -392,6 +407,7 @@ TEST(BuildStagesTest, ACancelledBuildStopsAndSaysSo) {
 }
 
 TEST(BuildStagesTest, TheToolsSettingsComeWithEveryTool) {
+  SKIP_ON_WINDOWS();
   TwoFigureBuild build;
   build.Build();
   ASSERT_FALSE(build.tools.calls.empty());
