@@ -5,7 +5,9 @@ Usage: ink_compare.py --level exact|whole REFERENCE.pdf FINAL.pdf WORD...
 
 Every occurrence of WORD in REFERENCE.pdf (a pdftotext word equal to WORD, a stop after it or
 not) is paired with one in FINAL.pdf: the k-th on a page with the k-th on the same page, in
-pdftotext's reading order. Each pair prints one line, `ok ...` or `FAIL ...`.
+pdftotext's reading order. Each pair prints one line, `ok ...` or `FAIL ...`. A reference word
+with no counterpart fails; where the final page holds only a part of it in its place (text
+that a clip cut off), the line says so and gives the ink.
 
 Ink is the sum of 255 - grey over a box's pixels, both pages rendered by pdftoppm -gray at 100
 dpi, the box being the word's pdftotext box widened by 1 pt on every side.
@@ -75,6 +77,18 @@ def place_offsets(reference, final, turned):
                  across=(reference.top + reference.bottom - final.top - final.bottom) / 2)
 
 
+def overlap(a, b):
+    return a.left < b.right and b.left < a.right and a.top < b.bottom and b.top < a.bottom
+
+
+def fragments(final_words, label, reference):
+    """Final words in the reference word's place that hold only a part of LABEL: text cut off
+    where a clip or a page edge ended it."""
+    return [word for word in final_words
+            if word.page == reference.page and word.text and word.text != label
+            and word.text in label and overlap(word.box, reference.box)]
+
+
 class Pages:
     """Rendered pages of both documents, each rendered once."""
 
@@ -113,6 +127,20 @@ def compare_pair(level, label, reference, final, pages, args):
     return ink_ok and not faults, ", ".join(parts)
 
 
+def unpaired_line(label, reference, final_words, pages, args):
+    """The failure for a reference occurrence that the final page lacks."""
+    parts = fragments(final_words, label, reference)
+    if parts:
+        ratio = (pages.ink(args.final, reference.page, reference.box)
+                 / max(1, pages.ink(args.reference, reference.page, reference.box)))
+        shown = " ".join(f'"{word.text}"' for word in parts)
+        return (f"cut, {args.final} shows {shown} there: "
+                f"ink {100 * ratio:.0f} % in the reference's box")
+    elsewhere = sorted(set(occurrences(final_words, label)) - {reference.page})
+    hint = f" (it shows it on page {', '.join(map(str, elsewhere))})" if elsewhere else ""
+    return f"missing in {args.final}{hint}"
+
+
 def compare_word(level, label, reference_words, final_words, pages, args):
     """Prints the lines for LABEL; returns whether they are all ok."""
     in_reference = occurrences(reference_words, label)
@@ -129,13 +157,10 @@ def compare_word(level, label, reference_words, final_words, pages, args):
                 where += f" ({k + 1} of {len(references)})"
             if is_turned(label, reference.box):
                 where += ", turned"
-            if k >= len(finals):
-                elsewhere = sorted(p for p in in_final if p != page)
-                hint = f" (it shows it on page {', '.join(map(str, elsewhere))})" if elsewhere else ""
-                print(f"FAIL {label} {where}: missing in {args.final}{hint}")
-                all_ok = False
-                continue
-            ok, text = compare_pair(level, label, reference, finals[k], pages, args)
+            if k < len(finals):
+                ok, text = compare_pair(level, label, reference, finals[k], pages, args)
+            else:
+                ok, text = False, unpaired_line(label, reference, final_words, pages, args)
             print(f"{'ok' if ok else 'FAIL'} {label} {where}: {text}")
             all_ok = all_ok and ok
     return all_ok

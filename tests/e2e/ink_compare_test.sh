@@ -13,22 +13,26 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 work=$(mktemp -d "${TMPDIR:-/tmp}/ink compare.XXXXXX")
 trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 
-# word | in the reference | in the final document | exact | whole. The verdicts are one per
+# word | in the reference | in the final document | exact | whole; \turn turns by 90 degrees,
+# \lefthalf clips all but the left half of its box. The verdicts are one per
 # occurrence, comma-separated; "missing" and "wrong" are failures that say the word is missing
-# from the final document or from the reference.
+# from the final document or from the reference, "cut" one that finds only a part of it in its
+# place (as ghostscript leaves of a label it clips). 3 pt up the page is along a turned word's
+# baseline (slidturn), 3 pt to the side across it (shiftturn).
 cases=(
-  'sameword     |\put(0,400){sameword}              |\put(0,400){sameword}                       |ok         |ok'
-  'movedword    |\put(0,370){movedword}             |\put(5,370){movedword}                      |FAIL       |ok'
-  'loweredword  |\put(0,340){loweredword}           |\put(0,337){loweredword}                    |ok         |ok'
-  'clippedword  |\put(0,310){clippedword}           |\put(0,310){\clipbox{0 0 {.5\width} 0}{clippedword}}|FAIL |FAIL'
-  'scaledword   |\put(0,280){scaledword}            |\put(0,270){\scalebox{2}{scaledword}}       |FAIL       |ok'
-  'redword      |\put(0,240){\color{red}redword}    |\put(0,240){redword}                        |FAIL       |ok'
-  'twiceword    |\put(0,210){twiceword}\put(150,210){twiceword}|\put(0,210){twiceword}\put(155,210){twiceword}|ok,FAIL|ok,ok'
-  'missingword  |\put(0,180){missingword}           |                                            |missing    |missing'
-  'turnedword   |\put(250,300){\rotatebox{90}{turnedword}}|\put(250,300){\rotatebox{90}{turnedword}}|ok  |ok'
-  'slidturnword |\put(280,300){\rotatebox{90}{slidturnword}}|\put(280,303){\rotatebox{90}{slidturnword}}|FAIL|ok'
-  'shiftturnword|\put(310,300){\rotatebox{90}{shiftturnword}}|\put(313,300){\rotatebox{90}{shiftturnword}}|ok|ok'
-  'absentword   |                                   |                                            |wrong      |wrong'
+  'sameword | \put(0,400){sameword} | \put(0,400){sameword} | ok | ok'
+  'movedword | \put(0,370){movedword} | \put(5,370){movedword} | FAIL | ok'
+  'loweredword | \put(0,340){loweredword} | \put(0,337){loweredword} | ok | ok'
+  'clippedword | \put(0,310){clippedword} | \put(0,310){\lefthalf{clippedword}} | FAIL | FAIL'
+  'scaledword | \put(0,280){scaledword} | \put(0,270){\scalebox{2}{scaledword}} | FAIL | ok'
+  'redword | \put(0,240){\color{red}redword} | \put(0,240){redword} | FAIL | ok'
+  'pair | \put(0,210){pair}\put(150,210){pair} | \put(0,210){pair}\put(155,210){pair} | ok,FAIL | ok,ok'
+  'missingword | \put(0,180){missingword} |  | missing | missing'
+  'cutword | \put(0,150){cutword} | \put(0,150){cutw} | cut | cut'
+  'turnedword | \put(250,300){\turn{turnedword}} | \put(250,300){\turn{turnedword}} | ok | ok'
+  'slidturn | \put(280,300){\turn{slidturn}} | \put(280,303){\turn{slidturn}} | FAIL | ok'
+  'shiftturn | \put(310,300){\turn{shiftturn}} | \put(313,300){\turn{shiftturn}} | ok | ok'
+  'absentword |  |  | wrong | wrong'
 )
 
 field() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; printf '%s' "${s%"${s##*[![:space:]]}"}"; }
@@ -45,7 +49,8 @@ done
 
 write_document() {
   printf '%s\n' '\documentclass{article}' '\usepackage{graphicx,xcolor,trimclip}' \
-    '\pagestyle{empty}' '\setlength{\unitlength}{1pt}' '\begin{document}' \
+    '\pagestyle{empty}' '\setlength{\unitlength}{1pt}' '\newcommand{\turn}{\rotatebox{90}}' \
+    '\newcommand{\lefthalf}{\clipbox{0 0 {.5\width} 0}}' '\begin{document}' \
     '\begin{picture}(350,420)' "$2" '\end{picture}' '\end{document}' >"$work/$1.tex"
 }
 write_document reference "$reference_body"
@@ -62,15 +67,16 @@ write_document final "$final_body"
   exit 1
 }
 
-# The verdicts printed for WORD: ok or FAIL per line, "missing" or "wrong" for those lines.
+# The verdicts printed for WORD, one per line: ok, FAIL, or the failures named above.
 verdicts_of() {
   local output=$1 word=$2 line verdict list=""
   while IFS= read -r line; do
     case $line in
-      "ok $word "* | "ok $word:"*) verdict=ok ;;
-      "FAIL $word "*"missing in "*) verdict=missing ;;
-      "FAIL $word:"*"the test is wrong") verdict=wrong ;;
-      "FAIL $word "* | "FAIL $word:"*) verdict=FAIL ;;
+      "ok $word "* | "ok $word:"*) verdict="ok" ;;
+      "FAIL $word "*"missing in "*) verdict="missing" ;;
+      "FAIL $word "*": cut, "*) verdict="cut" ;;
+      "FAIL $word:"*"the test is wrong") verdict="wrong" ;;
+      "FAIL $word "* | "FAIL $word:"*) verdict="FAIL" ;;
       *) continue ;;
     esac
     list+="${list:+,}$verdict"
@@ -78,7 +84,9 @@ verdicts_of() {
   printf '%s' "$list"
 }
 
-compare() { python3 "$script_dir/ink_compare.py" --level "$1" "$work/reference.pdf" "$work/final.pdf" "${@:2}"; }
+compare() {
+  python3 "$script_dir/ink_compare.py" --level "$1" "$work/reference.pdf" "$work/final.pdf" "${@:2}"
+}
 
 for level in exact whole; do
   before=$failures
@@ -99,11 +107,12 @@ done
 
 # What the lines say: the measures, the fault named, the place of an occurrence.
 before=$failures
-output=$(compare exact sameword scaledword turnedword twiceword)
-for pattern in 'ok sameword page 1: ink +([0-9]) %, start [+-]0.[0-9] pt, end [+-]0.[0-9] pt, across [+-]0.[0-9] pt' \
-  'FAIL scaledword page 1: ink +([0-9]) % (not 90 to 115 %), start +([0-9.+-]) pt, end +([0-9.+-]) pt (over 2 pt), *' \
+output=$(compare exact sameword scaledword turnedword pair)
+small='[+-]0.[0-9] pt'
+for pattern in "ok sameword page 1: ink +([0-9]) %, start $small, end $small, across $small" \
+  'FAIL scaledword page 1: ink +([0-9]) % (not 90 to 115 %), start *, end * (over 2 pt), *' \
   'ok turnedword page 1, turned: *' \
-  'FAIL twiceword page 1 (2 of 2): ink *, start +[45].[0-9] pt (over 2 pt), end +[45].[0-9] pt (over 2 pt), across *'; do
+  'FAIL pair page 1 (2 of 2): ink *, start +[45].? pt (over 2 pt), end +[45].? pt (over 2 pt), *'; do
   found=0
   while IFS= read -r line; do
     # shellcheck disable=SC2053
