@@ -27,8 +27,8 @@
 #   document hides WORDS        and none of these
 #   samesize LABEL BODY         a label word comes out as tall as a word of the body text
 #   ink exact|whole WORDS       each of WORDS comes out as in a reference typesetting of a
-#                               pristine copy by latex, dvips and ps2pdf (ink_compare.py says
-#                               how): exact in place and ink, or whole: not cut off
+#                               pristine copy (edits made) by latex, dvips and ps2pdf: exact in
+#                               place and ink, or whole, not cut off (ink_compare.py says how)
 #
 # CASE `incremental` builds the `chapters` document again and again through logging wrappers
 # of latex, dvips and gs: nothing to do runs no tool, an edited EPS rewrites only its PDF, and
@@ -329,11 +329,14 @@ check_same_size() {
     fail "the label $label is $lh pt tall, the text's $body $bh pt"
 }
 
-# The ink statements: the case's own files typeset by latex (twice when it asks to rerun for
-# its references), dvips and ps2pdf in a directory of their own are the reference.
+# The ink statements. The reference is the case's files as the final document has them (its
+# edits made, nothing kolvane wrote), typeset without an error in a directory of their own by
+# latex (twice when it asks to rerun for its references), dvips and ps2pdf.
 check_ink() {
   local reference="$work/reference" entry level words output
   cp -r "$case_dir" "$reference" && rm -f "$reference/expect"
+  while IFS= read -r -d '' path; do cp "$doc/$path" "$reference/$path"; done < \
+    <(cd "$reference" && find . -type f -print0)
   if ! (
     cd "$reference" || exit 1
     latex_once() { timeout 240 latex -interaction=nonstopmode main.tex >latex.out 2>&1 </dev/null; }
