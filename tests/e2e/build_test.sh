@@ -26,6 +26,9 @@
 #   document shows WORDS        the typeset document shows every one of WORDS
 #   document hides WORDS        and none of these
 #   samesize LABEL BODY         a label word comes out as tall as a word of the body text
+#   ink exact|whole WORDS       each of WORDS comes out as in a reference typesetting of a
+#                               pristine copy (edits made) by latex, dvips and ps2pdf: exact in
+#                               place and ink, or whole, not cut off (ink_compare.py says how)
 #
 # CASE `incremental` builds the `chapters` document again and again through logging wrappers
 # of latex, dvips and gs: nothing to do runs no tool, an edited EPS rewrites only its PDF, and
@@ -71,6 +74,7 @@ run_typeset=()  # per run: 1 when pdflatex typesets the document before it
 doc_shows=()
 doc_hides=()
 samesize=()
+inks=() # "LEVEL WORDS"
 runs=-1
 while IFS= read -r line || [ -n "$line" ]; do
   line=$(trim "$line")
@@ -109,6 +113,11 @@ while IFS= read -r line || [ -n "$line" ]; do
       esac
       ;;
     samesize) samesize+=("$rest") ;;
+    ink)
+      [[ "$rest" == @(exact|whole)+([[:space:]])* ]] ||
+        { echo "FAIL: $case_dir/expect: not 'ink exact|whole WORDS': $line" && exit 1; }
+      inks+=("$rest")
+      ;;
     *) echo "FAIL: $case_dir/expect: unknown line: $line" && exit 1 ;;
   esac
 done <"$case_dir/expect"
@@ -301,6 +310,7 @@ run_case() {
     read -r label body <<<"$entry"
     check_same_size "$label" "$body"
   done
+  [ ${#inks[@]} -eq 0 ] || check_ink
 }
 
 # The height of a word's box in the typeset document (its first occurrence, a stop after it
@@ -317,6 +327,34 @@ check_same_size() {
   { [ -n "$lh" ] && [ -n "$bh" ]; } || { fail "cannot measure $label and $body"; return; }
   awk -v l="$lh" -v b="$bh" 'BEGIN { r = l / b; exit !(r > 0.9 && r < 1.1) }' ||
     fail "the label $label is $lh pt tall, the text's $body $bh pt"
+}
+
+# The ink statements. The reference is the case's files as the final document has them (its
+# edits made, nothing kolvane wrote), typeset without an error in a directory of their own by
+# latex (twice when it asks to rerun for its references), dvips and ps2pdf.
+check_ink() {
+  local reference="$work/reference" entry level words output
+  cp -r "$case_dir" "$reference" && rm -f "$reference/expect"
+  while IFS= read -r -d '' path; do cp "$doc/$path" "$reference/$path"; done < \
+    <(cd "$reference" && find . -type f -print0)
+  if ! (
+    cd "$reference" || exit 1
+    latex_once() { timeout 240 latex -interaction=nonstopmode main.tex >latex.out 2>&1 </dev/null; }
+    latex_once || exit 1
+    ! grep -q 'Rerun to get' main.log || latex_once || exit 1
+    dvips -q main.dvi -o main.ps >dvips.out 2>&1 && ps2pdf main.ps main.pdf >ps2pdf.out 2>&1
+  ); then
+    grep -A3 '^!' "$reference/main.log" | head -20
+    fail "the reference could not be typeset by latex, dvips and ps2pdf"
+    return
+  fi
+  for entry in "${inks[@]}"; do
+    read -r level words <<<"$entry"
+    # shellcheck disable=SC2086 # the words
+    output=$(python3 "$source_dir/tests/e2e/ink_compare.py" --level "$level" \
+      "$reference/main.pdf" "$doc/main.pdf" $words 2>&1) ||
+      { echo "$output"; fail "ink $level: a label word differs from the reference"; }
+  done
 }
 
 # --- incremental: the chapters document built again and again ------------------------------
