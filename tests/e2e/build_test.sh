@@ -151,10 +151,13 @@ mtime() { find "$1" -maxdepth 0 -printf '%T@'; }
 
 text_of() { pdftotext "$1" - 2>/dev/null | tr -s ' \n' ' '; }
 
-# The EPS (or PS) a figure PDF stands for: figs/a.pdf for figs/a.eps or figs/a.ps,
+# The EPS (or PS) a figure PDF stands for: figs/a.pdf and figs/a-kolvane2.pdf for figs/a.eps or
+# figs/a.ps,
 # figs/a-eps-converted-to.pdf for figs/a.eps.
 source_of() {
   local pdf=$1
+  # A second look of a graphic, figs/a-kolvane2.pdf, stands for figs/a.eps too.
+  [[ "$pdf" =~ ^(.*)-kolvane[0-9]+\.pdf$ ]] && pdf="${BASH_REMATCH[1]}.pdf"
   if [[ "$pdf" == *-eps-converted-to.pdf ]]; then
     echo "${pdf%-eps-converted-to.pdf}.eps"
   elif [ -f "${pdf%.pdf}.eps" ]; then

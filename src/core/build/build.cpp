@@ -6,6 +6,7 @@
 
 #include "build/build_paths.h"
 #include "build/build_state.h"
+#include "build/companion_data.h"
 #include "build/latex_pass.h"
 #include "build/page_split.h"
 #include "build/pdf_write.h"
@@ -133,34 +134,46 @@ BuildResult Run::Go() {
   std::vector<FileStamp> written;
   // A label that refers to what the document's .aux does not hold yet is redone next time.
   bool unresolved = false;
+  std::vector<CompanionUse> companion;
   Progress(BuildStage::kWriting, done, result_.total);
   for (PlannedFigure& figure : figures) {
     FigureReport report = ReportOf(figure, paths_);
     std::string failure = figure.failure;
     if (failure.empty() && !split.converted) failure = "no page was converted";
-    FigurePdf pdf;
+    FigurePdfs pdfs;
     if (failure.empty()) {
-      pdf = ReadFigurePdf(figure, split);
-      failure = pdf.failure;
+      pdfs = ReadFigurePdfs(figure, split, latex.log.companion);
+      failure = pdfs.failure;
     }
     std::vector<std::string> warnings = UndefinedInLabels(figure, latex.log);
     unresolved = unresolved || !warnings.empty();
-    warnings.insert(warnings.end(), pdf.warnings.begin(), pdf.warnings.end());
+    warnings.insert(warnings.end(), pdfs.warnings.begin(), pdfs.warnings.end());
     for (const std::string& warning : warnings) {
       Say({BuildMessage::Kind::kWarning, warning});
       report.messages.push_back(warning);
     }
-    if (failure.empty()) {
-      const PdfWrite write = WriteFigurePdf(figure, pdf.bytes, options_.force);
-      report.outcome = write.outcome;
+    // Each look of the graphic gets its PDF; the figure's outcome is its first one's, unless
+    // one is kept or fails.
+    for (size_t k = 0; failure.empty() && k < pdfs.variants.size(); ++k) {
+      const FigureVariant& variant = pdfs.variants[k];
+      const PdfWrite write =
+          WriteFigurePdf(variant.target, figure.source, variant.bytes, options_.force);
       failure = write.failure;
       if (!write.written.path.empty()) written.push_back(write.written);
+      if (write.outcome == FigureOutcome::kKept) {
+        const std::string kept = "kept " + RelativeText(variant.target, paths_.dir) +
+                                 ": not written by kolvane (use --force to replace it)";
+        Say({BuildMessage::Kind::kError, kept});
+        report.messages.push_back(kept);
+        report.outcome = FigureOutcome::kKept;
+        break;
+      }
+      if (k == 0) report.outcome = write.outcome;
+      if (failure.empty())
+        for (size_t use : variant.uses)
+          companion.push_back({figure.uses[use].page, variant.target, variant.margins});
     }
     if (report.outcome == FigureOutcome::kKept) {
-      const std::string kept =
-          "kept " + report.pdf + ": not written by kolvane (use --force to replace it)";
-      Say({BuildMessage::Kind::kError, kept});
-      report.messages.push_back(kept);
     } else if (!failure.empty()) {
       report.outcome = FigureOutcome::kFailed;
       Say({BuildMessage::Kind::kError, figure.display + ": not made: " + failure});
@@ -173,11 +186,15 @@ BuildResult Run::Go() {
   }
   result_.ok = result_.made == result_.total && !latex.errors && !split.errors;
 
+  std::string error;
+  if (!WriteFileIfChanged(paths_.companionData.string(),
+                          CompanionData(latex.log, companion, paths_.dir), error))
+    Say({BuildMessage::Kind::kError, error});
+
   std::vector<fs::path> graphics;
   for (const PlannedFigure& figure : figures) graphics.push_back(figure.source);
   const BuildState state = StateAfter(previous, latex.inputs, graphics, written, result_.total,
                                       result_.ok && !unresolved);
-  std::string error;
   if (!WriteFileIfChanged(paths_.state.string(), SerializeState(state, paths_.dir.string()), error))
     Say({BuildMessage::Kind::kError, error});
   return result_;

@@ -14,6 +14,8 @@ inline constexpr std::string_view kFigure = "kolvane:figure:";
 inline constexpr std::string_view kPage = "kolvane:page:";
 /// `<llx> <lly> <urx> <ury>`: the graphic's own box in bp, which the page was cropped to.
 inline constexpr std::string_view kPageBox = "kolvane:page-box:";
+/// `<width> <height>`: the size the document asks for, as TeX writes dimensions ("142.3pt").
+inline constexpr std::string_view kPageSize = "kolvane:page-size:";
 /// `<the source file being read>`.
 inline constexpr std::string_view kPageCurrent = "kolvane:page-current:";
 /// `<the name as the document writes it>`.
@@ -25,8 +27,11 @@ inline constexpr std::string_view kSkip = "kolvane:skip:";
 /// `<eps|pdf>:<epstopdf's options>`: which of a graphic's EPS and PDF pdflatex takes first, and
 /// the options of epstopdf, which converts an EPS that pdflatex takes.
 inline constexpr std::string_view kConvert = "kolvane:convert:";
+/// `loaded`: the document loads kolvane's companion package, which gives each use its own PDF.
+inline constexpr std::string_view kCompanion = "kolvane:companion:";
 
-inline constexpr std::string_view kAll[] = {kFigure,      kPage,         kPageBox, kPageCurrent,
-                                            kPageWritten, kPageResolved, kSkip,    kConvert};
+inline constexpr std::string_view kAll[] = {kFigure,      kPage,        kPageBox,      kPageSize,
+                                            kPageCurrent, kPageWritten, kPageResolved, kSkip,
+                                            kConvert,     kCompanion};
 
 }  // namespace kolvane::hook

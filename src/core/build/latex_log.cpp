@@ -120,6 +120,11 @@ LatexLog ParseLatexLog(std::string_view log) {
       if (!result.pages.empty() &&
           !ParseBox(line.substr(hook::kPageBox.size()), result.pages.back().box))
         std::fill(std::begin(result.pages.back().box), std::end(result.pages.back().box), 0.0);
+    } else if (StartsWith(line, hook::kPageSize)) {
+      if (!result.pages.empty())
+        result.pages.back().size = std::string(line.substr(hook::kPageSize.size()));
+    } else if (StartsWith(line, hook::kCompanion)) {
+      result.companion = true;
     } else if (StartsWith(line, hook::kConvert)) {
       const std::string_view rest = line.substr(hook::kConvert.size());
       result.order.epsFirst = StartsWith(rest, "eps:");

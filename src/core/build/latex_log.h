@@ -17,6 +17,7 @@ struct PageUse {
   /// The graphic's own box in bp (llx, lly, urx, ury), which its page was cropped to; all 0
   /// when the log did not give it.
   double box[4] = {0, 0, 0, 0};
+  std::string size;  // the size the document asks for, as TeX wrote it; empty when not given
 };
 
 /// A LaTeX error as `file:line: message`, with the graphic being typeset when it happened.
@@ -50,6 +51,8 @@ struct LatexLog {
   /// Graphics passed over because DVI mode cannot show them.
   std::vector<std::string> skipped;
   GraphicsOrder order;
+  /// The document loads kolvane's companion package.
+  bool companion = false;
   /// latex stopped before the end of the document (emergency stop, fatal error).
   bool stoppedEarly = false;
 };

@@ -1,5 +1,6 @@
 #include "build/pdf_write.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "build/pdf_info.h"
@@ -32,36 +33,71 @@ std::string CheckPagePdf(std::string_view pdf, const PageUse& use, const PageMar
   return "";
 }
 
-FigurePdf ReadFigurePdf(const PlannedFigure& figure, const PageSplit& split) {
-  FigurePdf result;
-  auto indexOf = [](const PageUse& use) {
-    return static_cast<size_t>(use.page > 0 ? use.page - 1 : 0);
-  };
-  auto pagePdf = [&](const PageUse& use) {
-    return indexOf(use) < split.pdfs.size() ? split.pdfs[indexOf(use)] : fs::path();
-  };
-  std::string error;
-  const PageUse& shown = figure.uses.front();
-  if (!ReadWholeFile(pagePdf(shown).string(), result.bytes, error)) {
-    result.failure = "Ghostscript made no PDF of its page";
-    return result;
+fs::path VariantTarget(const fs::path& target, size_t index) {
+  if (index == 0) return target;
+  return target.parent_path() /
+         (target.stem().string() + "-kolvane" + std::to_string(index + 1) + ".pdf");
+}
+
+namespace {
+
+std::string PlaceOf(const PageUse& use) { return use.currentFile + ":" + std::to_string(use.line); }
+
+/// What differs between the variants, and what a reader sees without the companion.
+std::string VariantsWarning(const PlannedFigure& figure,
+                            const std::vector<FigureVariant>& variants) {
+  std::string places;
+  std::vector<std::string> sizes;
+  for (const FigureVariant& variant : variants) {
+    const PageUse& use = figure.uses[variant.uses.front()];
+    places += (places.empty() ? "" : ", ") + PlaceOf(use);
+    if (std::find(sizes.begin(), sizes.end(), use.size) == sizes.end()) sizes.push_back(use.size);
   }
-  const size_t index = indexOf(shown);
-  result.failure = CheckPagePdf(
-      result.bytes, shown, index < split.margins.size() ? split.margins[index] : PageMargins());
-  if (!result.failure.empty()) return result;
-  for (size_t i = 1; i < figure.uses.size(); ++i) {
-    std::string other;
-    if (ReadWholeFile(pagePdf(figure.uses[i]).string(), other, error) && other != result.bytes) {
-      result.warnings.push_back(figure.display + " is used " + std::to_string(figure.uses.size()) +
-                                " times with different labels; its PDF shows the use at " +
-                                shown.currentFile + ":" + std::to_string(shown.line));
-      break;
+  const std::string first = PlaceOf(figure.uses.front());
+  if (sizes.size() > 1)
+    return figure.display + ": used at " + std::to_string(sizes.size()) + " sizes (" + places +
+           "); without the companion its labels are right only at " + first;
+  return figure.display + ": used " + std::to_string(figure.uses.size()) +
+         " times with different labels (" + places +
+         "); without the companion its PDF shows only the use at " + first;
+}
+
+}  // namespace
+
+FigurePdfs ReadFigurePdfs(const PlannedFigure& figure, const PageSplit& split, bool companion) {
+  FigurePdfs result;
+  for (size_t i = 0; i < figure.uses.size(); ++i) {
+    const PageUse& use = figure.uses[i];
+    const size_t page = static_cast<size_t>(use.page > 0 ? use.page - 1 : 0);
+    std::string bytes, error;
+    if (page >= split.pdfs.size() || !ReadWholeFile(split.pdfs[page].string(), bytes, error)) {
+      result.failure = "Ghostscript made no PDF of its page";
+      return result;
     }
+    const PageMargins margins = page < split.margins.size() ? split.margins[page] : PageMargins();
+    if (std::string why = CheckPagePdf(bytes, use, margins); !why.empty()) {
+      result.failure = why;
+      return result;
+    }
+    auto same = std::find_if(result.variants.begin(), result.variants.end(),
+                             [&bytes](const FigureVariant& v) { return v.bytes == bytes; });
+    if (same == result.variants.end()) {
+      FigureVariant variant;
+      variant.bytes = std::move(bytes);
+      variant.margins = margins;
+      variant.target = VariantTarget(figure.target, result.variants.size());
+      same = result.variants.insert(result.variants.end(), std::move(variant));
+    }
+    same->uses.push_back(i);
   }
+  if (result.variants.size() > 1 && !companion)
+    result.warnings.push_back(VariantsWarning(figure, result.variants));
   // dvips falls back to bitmaps for a font it has no Type 1 outlines of; Ghostscript keeps them
   // as Type 3 fonts, which show blurred once zoomed.
-  if (result.bytes.find("/Subtype/Type3") != std::string::npos) {
+  const bool bitmaps = std::any_of(
+      result.variants.begin(), result.variants.end(),
+      [](const FigureVariant& v) { return v.bytes.find("/Subtype/Type3") != std::string::npos; });
+  if (bitmaps) {
     std::string names;
     for (const std::string& font : split.bitmapFonts) names += (names.empty() ? "" : ", ") + font;
     result.warnings.push_back(
@@ -72,14 +108,15 @@ FigurePdf ReadFigurePdf(const PlannedFigure& figure, const PageSplit& split) {
   return result;
 }
 
-PdfWrite WriteFigurePdf(const PlannedFigure& figure, const std::string& pdf, bool force) {
+PdfWrite WriteFigurePdf(const fs::path& target, const fs::path& source, const std::string& pdf,
+                        bool force) {
   PdfWrite result;
   std::error_code ec;
   std::string error;
-  const bool exists = fs::exists(fs::symlink_status(figure.target, ec));
+  const bool exists = fs::exists(fs::symlink_status(target, ec));
   // The PDF there is read once: to see whose it is and whether it already holds these bytes.
   std::string current;
-  const bool read = exists && ReadWholeFile(figure.target.string(), current, error);
+  const bool read = exists && ReadWholeFile(target.string(), current, error);
   if (exists && !force && !(read && IsOwnPdf(current))) {
     result.outcome = FigureOutcome::kKept;
     return result;
@@ -89,15 +126,15 @@ PdfWrite WriteFigurePdf(const PlannedFigure& figure, const std::string& pdf, boo
     // The graphic changed but its PDF did not: the PDF still becomes newer than its source, as
     // make expects, and pdflatex does not convert an EPS named with its extension again (which
     // would replace ours with a PDF without labels).
-    if (fs::last_write_time(figure.source, ec) > fs::last_write_time(figure.target, ec))
-      fs::last_write_time(figure.target, fs::file_time_type::clock::now(), ec);
-  } else if (WriteWholeFile(figure.target.string(), pdf, false, error)) {
+    if (fs::last_write_time(source, ec) > fs::last_write_time(target, ec))
+      fs::last_write_time(target, fs::file_time_type::clock::now(), ec);
+  } else if (WriteWholeFile(target.string(), pdf, false, error)) {
     result.outcome = FigureOutcome::kMade;
   } else {
     result.failure = error;
     return result;
   }
-  StampFile(figure.target.string(), result.written);
+  StampFile(target.string(), result.written);
   return result;
 }
 

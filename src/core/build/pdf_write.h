@@ -18,15 +18,29 @@ namespace kolvane {
 /// `margins`.
 std::string CheckPagePdf(std::string_view pdf, const PageUse& use, const PageMargins& margins);
 
-/// The page PDF of `figure`'s first use, checked; `failure` says why there is none.
-struct FigurePdf {
+/// One look of a graphic: the uses whose pages came out alike, sharing one PDF.
+struct FigureVariant {
   std::string bytes;
+  std::vector<size_t> uses;  // indexes into the figure's uses, in order
+  PageMargins margins;       // how far its PDF reaches past the graphic's own box
+  std::filesystem::path target;
+};
+
+/// The page PDFs of `figure`'s uses, checked and grouped by what they show; the first variant
+/// is the first use's, at the figure's own target, and the others go beside it. `failure` says
+/// why there is none.
+struct FigurePdfs {
+  std::vector<FigureVariant> variants;
   std::string failure;
-  /// What the user should know: uses that look different (one PDF serves every use of the
-  /// graphic, and this names the one it shows), labels in bitmap fonts.
+  /// What the user should know: uses that look different, where the document does not load the
+  /// companion that gives each its own PDF; labels in bitmap fonts.
   std::vector<std::string> warnings;
 };
-FigurePdf ReadFigurePdf(const PlannedFigure& figure, const PageSplit& split);
+FigurePdfs ReadFigurePdfs(const PlannedFigure& figure, const PageSplit& split, bool companion);
+
+/// Where the variant `index` of a graphic whose PDF is `target` goes: `target` itself for the
+/// first, `<stem>-kolvane<index + 1>.pdf` beside it for the others.
+std::filesystem::path VariantTarget(const std::filesystem::path& target, size_t index);
 
 struct PdfWrite {
   FigureOutcome outcome = FigureOutcome::kFailed;
@@ -34,9 +48,10 @@ struct PdfWrite {
   FileStamp written;    // the PDF as it now is, when it is ours
 };
 
-/// Puts `pdf` at `figure.target`. A PDF there that kolvane did not write is kept unless
-/// `force`; one that holds the same bytes is left as it is, but made newer than its graphic.
-PdfWrite WriteFigurePdf(const PlannedFigure& figure, const std::string& pdf, bool force);
+/// Puts `pdf` at `target`. A PDF there that kolvane did not write is kept unless `force`; one
+/// that holds the same bytes is left as it is, but made newer than the graphic `source`.
+PdfWrite WriteFigurePdf(const std::filesystem::path& target, const std::filesystem::path& source,
+                        const std::string& pdf, bool force);
 
 /// kolvane's own PDFs carry this key in their page dictionary.
 bool IsOwnPdf(std::string_view pdf);
