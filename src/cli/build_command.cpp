@@ -1,11 +1,15 @@
 #include "build_command.h"
 
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <ostream>
 
 #include "build/build.h"
+#include "build/typeset.h"
 
 namespace kolvane {
+
+namespace fs = std::filesystem;
 
 CLI::App* AddBuildCommand(CLI::App& app, BuildCommandOptions& options) {
   CLI::App* build = app.add_subcommand(
@@ -17,6 +21,9 @@ CLI::App* AddBuildCommand(CLI::App& app, BuildCommandOptions& options) {
   build->add_flag("--force", options.force, "Replace PDFs that kolvane did not write");
   build->add_flag("--quiet,-q", options.quiet, "Print nothing but errors");
   build->add_flag("--verbose,-v", options.verbose, "Show the output of the TeX tools");
+  build->add_flag("--pdf", options.pdf,
+                  "Then typeset the document with pdflatex and the companion package, as often "
+                  "as its references need");
   build->add_flag("--clean", options.clean, "Remove the build directory and stop");
   build->add_flag("--clean-pdf", options.cleanPdf, "Remove the PDFs kolvane wrote and stop");
   build->add_option("MASTER", options.master, "The document's master .tex file")->required();
@@ -106,6 +113,21 @@ int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::
   buildOptions.jobs = options.jobs;
   buildOptions.force = options.force;
   buildOptions.verbose = options.verbose;
+  if (options.pdf) {
+    const TypesetResult typeset = BuildAndTypeset(buildOptions, events);
+    progress.Clear();
+    const BuildResult& result = typeset.figures;
+    if (!result.ok || !typeset.typeset || !options.quiet) {
+      say("kolvane: " + std::to_string(result.made) + " of " + std::to_string(result.total) +
+          " figures made");
+      if (typeset.typeset)
+        if (typeset.typeset)
+          say("kolvane: " + fs::path(options.master).stem().string() + ".pdf typeset (" +
+              std::to_string(typeset.passes) + " pdflatex run" + (typeset.passes == 1 ? "" : "s") +
+              ")");
+    }
+    return result.ok && typeset.typeset ? 0 : 1;
+  }
   const BuildResult result = Build(buildOptions, events);
   progress.Clear();
   if (!result.ok || !options.quiet) {

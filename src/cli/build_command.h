@@ -17,6 +17,7 @@ struct BuildCommandOptions {
   bool verbose = false;
   bool clean = false;
   bool cleanPdf = false;
+  bool pdf = false;
 };
 
 /// Declares `kolvane build` and its options on `app`; the values land in `options`.

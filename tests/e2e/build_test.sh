@@ -9,6 +9,8 @@
 #                               NEW, as an author's edit
 #   typeset                     before the next run, pdflatex typesets the document (which writes
 #                               its .aux, as an author's pdflatex run does)
+#   companion                   the document is typeset at the end with kolvane's companion
+#                               package brought in from the command line
 #   create PATH                 before the first run, ghostscript makes PATH (.pdf, .png or .jpg),
 #                               a small picture of the word foreignword: a file of another program
 #   run [OPTIONS]               runs `kolvane build OPTIONS main.tex`; the lines up to the next
@@ -71,6 +73,7 @@ run_messages=() # per run: message patterns, one a line
 run_last=()     # per run: the pattern for the last line on stderr
 run_edits=()    # per run: edits "PATH|OLD|NEW" made before it, one a line
 run_typeset=()  # per run: 1 when pdflatex typesets the document before it
+companion=""    # 1: the document is typeset with kolvane's companion package
 doc_shows=()
 doc_hides=()
 samesize=()
@@ -91,6 +94,7 @@ while IFS= read -r line || [ -n "$line" ]; do
     env) case_env+=("$rest") ;;
     edit) run_edits[runs + 1]+="$rest"$'\n' ;;
     typeset) run_typeset[runs + 1]=1 ;;
+    companion) companion=1 ;;
     run)
       runs=$((runs + 1))
       run_options[runs]=$rest
@@ -262,6 +266,9 @@ run_case() {
     old=() new=()
     while read -r hash path; do [ -n "$path" ] && old["$path"]=$hash; done <<<"$before"
     while read -r hash path; do [ -n "$path" ] && new["$path"]=$hash; done <<<"$after"
+    if [[ " ${run_options[i]} " == *" --pdf "* ]]; then
+      for path in ./main.pdf ./main.aux ./main.log ./main.out ./main.toc; do allowed["$path"]=1; done
+    fi
     for path in "${!new[@]}"; do
       [ -n "${allowed[$path]:-}" ] && continue
       if [ -z "${old[$path]:-}" ]; then
@@ -301,8 +308,12 @@ run_case() {
     [ "$failures" = "$failures_before" ] || show_output "${options[@]}"
   done
 
-  # pdflatex, given the PDFs, shows every label.
-  if ! (cd "$doc" && timeout 240 pdflatex -interaction=nonstopmode main.tex \
+  # pdflatex, given the PDFs, shows every label; with the companion package from this source
+  # tree, brought in from the command line as a user would.
+  local first_line=main.tex
+  [ -n "$companion" ] && first_line='\RequirePackage{kolvane}\input{main}'
+  if ! (cd "$doc" && TEXINPUTS="$source_dir/src/core/build/tex:${TEXINPUTS:-}" timeout 240 \
+    pdflatex -interaction=nonstopmode -jobname=main "$first_line" \
     >"$work/pdflatex.log" 2>&1 </dev/null); then
     grep -A3 '^!' "$doc/main.log" | head -20
     fail "pdflatex could not typeset the document"

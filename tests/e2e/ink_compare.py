@@ -15,7 +15,9 @@ dpi, the box being the word's pdftotext box widened by 1 pt on every side.
          the reference's, its centre across the baseline within 4 pt; and the final page has
          90 to 115 % of the reference's ink in the reference's box.
   whole  the final page has at least 90 % of the reference's ink, each measured in its own
-         word's box: nothing is cut off, wherever the word went.
+         word's box and taken for the size of the word's box (a label of a figure scaled into
+         its width is scaled too): nothing is cut off, wherever the word went and whatever its
+         size.
 
 Turned words: pdftotext gives a turned word an upright box, so the box's shape decides. A word
 of three or more characters whose box is at least 1.5 times as tall as wide runs up the page
@@ -110,11 +112,14 @@ def compare_pair(level, label, reference, final, pages, args):
         return False, "no ink in the reference's box: the test is wrong"
     ink_box = reference.box if level == "exact" else final.box
     ratio = pages.ink(args.final, final.page, ink_box) / reference_ink
-    percent = f"{100 * ratio:.0f} %"
     if level == "whole":
+        # A figure scaled into its width scales its labels too: their ink goes with their area.
+        scale = final.box.area() / max(reference.box.area(), 1e-9)
+        ratio /= scale
         ok = ratio >= WHOLE_INK
         due = "" if ok else f" (at least {100 * WHOLE_INK:.0f} % due)"
-        return ok, f"ink {percent} in its own box{due}"
+        return ok, f"ink {100 * ratio:.0f} % in its own box, for its size{due}"
+    percent = f"{100 * ratio:.0f} %"
     low, high = EXACT_INK
     ink_ok = low <= ratio <= high
     place = place_offsets(reference.box, final.box, turned)

@@ -31,6 +31,9 @@ class Box:
     def height(self):
         return self.bottom - self.top
 
+    def area(self):
+        return self.width * self.height
+
     def widened(self, by):
         return Box(self.left - by, self.top - by, self.right + by, self.bottom + by)
 
