@@ -353,6 +353,8 @@ check_ink() {
     <(cd "$reference" && find . -type f -print0)
   if ! (
     cd "$reference" || exit 1
+    # A document that loads the companion finds it as an installed package.
+    export TEXINPUTS="$source_dir/src/core/build/tex:${TEXINPUTS:-}"
     latex_once() { timeout 240 latex -interaction=nonstopmode main.tex >latex.out 2>&1 </dev/null; }
     latex_once || exit 1
     ! grep -q 'Rerun to get' main.log || latex_once || exit 1

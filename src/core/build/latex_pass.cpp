@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "build/build_hook_text.h"
+#include "build/companion_sty_text.h"
 #include "build/recorder.h"
 #include "platform/disk.h"
 
@@ -55,6 +56,9 @@ std::string Prepare(const BuildPaths& paths) {
   MirrorSourceDirs(paths);
   std::string error;
   if (!WriteFileIfChanged(paths.hook.string(), kBuildHookTex, error)) return error;
+  // A document may load the companion package itself, which does nothing in this run.
+  if (!WriteFileIfChanged((paths.work / "kolvane.sty").string(), kCompanionSty, error))
+    return error;
   return "";
 }
 
@@ -115,10 +119,11 @@ LatexPass RunLatexPass(const TexTools& tools) {
   const fs::path hook = paths.hook.lexically_relative(paths.dir);
   const std::string firstLine = "\\input{" + TexName(hook.generic_string()) + "}\\input{" +
                                 TexName(paths.master.filename().string()) + "}";
-  const Program latex =
+  Program latex =
       tools.Tool({"latex", "-interaction=nonstopmode", "-recorder", "-file-line-error",
                   "-output-directory=" + paths.work.string(), "-jobname=" + paths.stem, firstLine},
                  "latex");
+  latex.environment.push_back(SearchPathFirst("TEXINPUTS", paths.work));
   const ProgramResult result = tools.runner.RunOne(latex, tools.cancel);
   if (result.cancelled) {
     pass.cancelled = true;

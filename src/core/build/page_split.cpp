@@ -32,18 +32,6 @@ std::string MarginsSetup(const PageMargins& margins) {
          Number(margins.right) + " " + Number(margins.top) + "]put";
 }
 
-/// `dir` before the search path in the variable `name` or, where it is not set, before the
-/// default path (an empty element).
-std::string SearchPathFirst(const fs::path& dir, const char* name) {
-#ifdef _WIN32
-  constexpr char kSeparator = ';';
-#else
-  constexpr char kSeparator = ':';
-#endif
-  const char* inherited = std::getenv(name);
-  return dir.string() + kSeparator + (inherited != nullptr ? inherited : "");
-}
-
 std::vector<std::string> GsArguments(std::vector<std::string> device, const std::string& input) {
   std::vector<std::string> argv = {"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER"};
   argv.insert(argv.end(), device.begin(), device.end());
@@ -129,8 +117,7 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
   // What latex wrote for dvips (hyperref's and bookmark's headers, `\special{header=}` and
   // `PSfile=` files of the run) lies in the build directory; dvips runs beside the master.
   for (const char* variable : {"TEXPICTS", "DVIPSHEADERS"})
-    dvips.environment.push_back(std::string(variable) + "=" +
-                                SearchPathFirst(paths.work, variable));
+    dvips.environment.push_back(SearchPathFirst(variable, paths.work));
   const ProgramResult dvipsResult = tools.runner.RunOne(dvips, tools.cancel);
   if (dvipsResult.cancelled) {
     split.cancelled = true;

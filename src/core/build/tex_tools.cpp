@@ -1,5 +1,7 @@
 #include "build/tex_tools.h"
 
+#include <cstdlib>
+
 namespace kolvane {
 
 Program TexTools::Tool(std::vector<std::string> argv, std::string_view name,
@@ -17,6 +19,17 @@ Program TexTools::Tool(std::vector<std::string> argv, std::string_view name,
 
 std::vector<std::string> TexEnvironment() {
   return {"max_print_line=100000", "error_line=254", "half_error_line=238"};
+}
+
+std::string SearchPathFirst(const char* variable, const std::filesystem::path& dir) {
+#ifdef _WIN32
+  constexpr char kSeparator = ';';
+#else
+  constexpr char kSeparator = ':';
+#endif
+  const char* inherited = std::getenv(variable);
+  return std::string(variable) + "=" + dir.string() + kSeparator +
+         (inherited != nullptr ? inherited : "");
 }
 
 std::string ToolFailure(const Program& program, const ProgramResult& result, std::string_view name,

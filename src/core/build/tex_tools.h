@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,10 @@ struct TexTools {
 /// The settings every TeX tool of the build runs with: one log line per message, so that the
 /// hook's lines and file:line errors are never cut.
 std::vector<std::string> TexEnvironment();
+
+/// `VARIABLE=DIR` followed by the search path the variable holds in the caller's environment,
+/// or, where it is not set, by the default path (an empty element): DIR is searched first.
+std::string SearchPathFirst(const char* variable, const std::filesystem::path& dir);
 
 /// "cannot run NAME: why" or "NAME failed (exit status N); see LOG"; empty when it ran and,
 /// unless `mustSucceed` is false, succeeded.

@@ -1,6 +1,5 @@
 #include "build/typeset.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,22 +23,11 @@ std::string TexName(const std::string& name) {
   return name.find(' ') == std::string::npos ? name : "\"" + name + "\"";
 }
 
-/// The build directory, where the companion package is written, before TeX's search path.
-std::string TexInputs(const fs::path& work) {
-#ifdef _WIN32
-  constexpr char kSeparator = ';';
-#else
-  constexpr char kSeparator = ':';
-#endif
-  const char* inherited = std::getenv("TEXINPUTS");
-  return "TEXINPUTS=" + work.string() + kSeparator + (inherited != nullptr ? inherited : "");
-}
-
 }  // namespace
 
 bool AsksForRerun(std::string_view log) {
-  for (std::string_view asks : {"Rerun to get", "Label(s) may have changed",
-                                "Rerun LaTeX", "Please rerun LaTeX"})
+  for (std::string_view asks :
+       {"Rerun to get", "Label(s) may have changed", "Rerun LaTeX", "Please rerun LaTeX"})
     if (log.find(asks) != std::string_view::npos) return true;
   return false;
 }
@@ -75,8 +63,8 @@ TypesetResult BuildAndTypeset(const BuildOptions& options, const BuildEvents& ev
     if (result.passes > 0 && result.figures.upToDate && !rerun) break;
     if (result.passes == kMaxPasses) {
       tell();
-      say(BuildMessage::Kind::kWarning, "the references did not settle after " +
-                                            std::to_string(kMaxPasses) + " pdflatex runs");
+      say(BuildMessage::Kind::kWarning,
+          "the references did not settle after " + std::to_string(kMaxPasses) + " pdflatex runs");
       return result;
     }
 
@@ -90,7 +78,8 @@ TypesetResult BuildAndTypeset(const BuildOptions& options, const BuildEvents& ev
         {"pdflatex", "-interaction=nonstopmode", "-file-line-error", "-jobname=" + paths.stem,
          "\\RequirePackage{kolvane}\\input{" + TexName(paths.master.filename().string()) + "}"},
         "pdflatex");
-    pdflatex.environment.push_back(TexInputs(paths.work));
+    // The companion package is written into the build directory, searched first.
+    pdflatex.environment.push_back(SearchPathFirst("TEXINPUTS", paths.work));
     const ProgramResult ran = runner.RunOne(pdflatex, options.cancel);
     ++result.passes;
     if (ran.cancelled) {

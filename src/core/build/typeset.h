@@ -5,8 +5,8 @@
 namespace kolvane {
 
 struct TypesetResult {
-  BuildResult figures;  // the last build of the figures
-  int passes = 0;       // pdflatex runs
+  BuildResult figures;   // the last build of the figures
+  int passes = 0;        // pdflatex runs
   bool typeset = false;  // pdflatex wrote the document's PDF and its references settled
 };
 
