@@ -22,6 +22,7 @@ BuildPaths BuildPathsFor(const std::string& master) {
   paths.dvi = paths.work / (paths.stem + ".dvi");
   paths.ps = paths.work / (paths.stem + ".ps");
   paths.pages = paths.work / "pages";
+  paths.pageCache = paths.work / "page-cache";
   paths.companionData = paths.work / "figures.tex";
   return paths;
 }

@@ -17,7 +17,8 @@ struct BuildPaths {
   std::filesystem::path state;   // what the last build saw and wrote
   std::filesystem::path log, recorder, dvi, ps;  // latex's and dvips's output
   std::filesystem::path pages;                   // Ghostscript's chunks and page PDFs
-  std::filesystem::path companionData;           // which PDF each use shows, for kolvane.sty
+  std::filesystem::path pageCache;      // page PDFs by their PostScript, kept between builds
+  std::filesystem::path companionData;  // which PDF each use shows, for kolvane.sty
 
   /// Where the output of `tool` goes unless it is shown.
   std::filesystem::path ToolLog(std::string_view tool) const;

@@ -306,6 +306,25 @@ TEST(BuildStagesTest, LabelsInBitmapFontsAreNamedWithTheFix) {
   EXPECT_TRUE(result.figures[0].messages.empty());
 }
 
+TEST(BuildStagesTest, AnEditConvertsOnlyThePagesWhosePostScriptChanged) {
+  SKIP_ON_WINDOWS();
+  TwoFigureBuild build;
+  ASSERT_TRUE(build.Build().ok);
+  // The second graphic's drawing changes: its page's PostScript does, the first one's not.
+  test::WriteFile(build.doc.dir.path() / "chap/b.eps", "%!PS-Adobe-3.0 EPSF-3.0\n% edited\n");
+  const std::string ps = build.tools.postscript;
+  const size_t second = ps.find("%%Page: 2 2\n");
+  build.tools.postscript = ps.substr(0, second) + "%%Page: 2 2\n% edited\n" +
+                           ps.substr(second + std::string("%%Page: 2 2\n").size());
+  build.tools.pagePdfs[1] = test::FakePagePdf(100, 50, "b edited");
+  const BuildResult result = build.Build();
+  EXPECT_TRUE(result.ok);
+  EXPECT_EQ((std::vector<std::string>{"latex", "dvips", "gs", "gs"}), build.tools.Names());
+  EXPECT_EQ((std::vector<FigureOutcome>{FigureOutcome::kUnchanged, FigureOutcome::kMade}),
+            OutcomesOf(result));
+  EXPECT_EQ(build.tools.pagePdfs[1], test::ReadFile(build.doc.dir.path() / "chap/b.pdf"));
+}
+
 TEST(BuildStagesTest, AForeignPdfIsKeptUnlessForcedAndSameBytesAreLeftAlone) {
   SKIP_ON_WINDOWS();
   TwoFigureBuild build;

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "build/file_hash.h"
 #include "build/postscript_split.h"
+#include "build/state_after.h"
 #include "platform/disk.h"
 
 namespace kolvane {
@@ -37,6 +39,34 @@ std::vector<std::string> GsArguments(std::vector<std::string> device, const std:
   argv.insert(argv.end(), device.begin(), device.end());
   argv.push_back(input);
   return argv;
+}
+
+std::string MarginsText(const PageMargins& margins) {
+  return Number(margins.left) + " " + Number(margins.bottom) + " " + Number(margins.right) + " " +
+         Number(margins.top) + "\n";
+}
+
+bool ParseMargins(const std::string& text, PageMargins& margins) {
+  double values[4];
+  const char* at = text.c_str();
+  for (double& value : values) {
+    char* end = nullptr;
+    value = std::strtod(at, &end);
+    if (end == at) return false;
+    at = end;
+  }
+  margins = {values[0], values[1], values[2], values[3]};
+  return true;
+}
+
+/// Keeps the cache to this build's pages: files named by another key go.
+void RemoveOtherEntries(const fs::path& cache, const std::vector<std::string>& keys) {
+  std::error_code ec;
+  for (fs::directory_iterator it(cache, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    const std::string key = it->path().stem().string();
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) fs::remove(it->path(), ec);
+  }
 }
 
 }  // namespace
@@ -139,9 +169,37 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
   std::error_code ec;
   fs::remove_all(paths.pages, ec);
   fs::create_directory(paths.pages, ec);
-  const Chunking chunks = Chunks(pages, jobs);
+  fs::create_directory(paths.pageCache, ec);
+  split.margins.resize(pages);
+  split.pdfs.resize(pages);
+
+  // A page whose PostScript (with everything before the pages that it runs on) was converted
+  // before is taken from the cache: an edit of one figure converts its page alone.
+  const std::string common =
+      BuildFingerprint() + HashBytes(postscript.prolog) + HashBytes(postscript.trailer);
+  std::vector<std::string> keys(pages);
+  std::vector<size_t> todo;
+  for (size_t page = 0; page < pages; ++page) {
+    if (useOnPage[page] == nullptr) continue;  // no graphic: nothing to convert
+    keys[page] = HashBytes(common + HashBytes(postscript.pages[page]));
+    const fs::path cached = paths.pageCache / (keys[page] + ".pdf");
+    std::string margins;
+    if (fs::is_regular_file(cached, ec) &&
+        ReadWholeFile((paths.pageCache / (keys[page] + ".margins")).string(), margins, error) &&
+        ParseMargins(margins, split.margins[page]))
+      split.pdfs[page] = cached;
+    else
+      todo.push_back(page);
+  }
+  RemoveOtherEntries(paths.pageCache, keys);
+
+  const Chunking chunks = Chunks(todo.size(), jobs);
   auto chunkFile = [&paths](const char* kind, size_t k) {
     return (paths.pages / (kind + std::to_string(k) + ".ps")).string();
+  };
+  auto pagesOf = [&todo](const std::pair<size_t, size_t>& chunk) {
+    return std::vector<size_t>(todo.begin() + static_cast<std::ptrdiff_t>(chunk.first),
+                               todo.begin() + static_cast<std::ptrdiff_t>(chunk.second));
   };
   if (entering) entering(BuildStage::kConverting);
 
@@ -151,7 +209,7 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
   std::vector<Program> measures;
   for (size_t k = 0; k < chunks.size(); ++k) {
     if (!WriteWholeFile(chunkFile("measure", k),
-                        PostScriptChunk(postscript, chunks[k].first, chunks[k].second,
+                        PostScriptChunk(postscript, pagesOf(chunks[k]),
                                         [&](size_t) { return MarginsSetup(measuring); }),
                         false, error))
       return fail(error);
@@ -164,15 +222,13 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
   const std::vector<ProgramResult> measureResults = tools.runner.Run(
       measures, tools.cancel,
       [&measured](size_t k, std::string_view line) { measured[k].emplace_back(line); });
-  split.margins.resize(pages);
   for (size_t k = 0; k < chunks.size(); ++k) {
     if (measureResults[k].cancelled) split.cancelled = true;
     if (!measureResults[k].started) return fail("cannot run gs: " + measureResults[k].error);
     const auto boxes = InkBoxes(measured[k]);
-    for (size_t page = chunks[k].first; page < chunks[k].second; ++page) {
-      const size_t index = page - chunks[k].first;
-      if (index >= boxes.size()) break;
-      if (useOnPage[page] == nullptr) continue;
+    const std::vector<size_t> chunkPages = pagesOf(chunks[k]);
+    for (size_t index = 0; index < chunkPages.size() && index < boxes.size(); ++index) {
+      const size_t page = chunkPages[index];
       const double(&box)[4] = useOnPage[page]->box;
       const double ink[4] = {boxes[index][0], boxes[index][1], boxes[index][2], boxes[index][3]};
       split.margins[page] = MarginsFor(ink, kMeasuringMargin, box[2] - box[0], box[3] - box[1]);
@@ -184,7 +240,7 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
   for (size_t k = 0; k < chunks.size(); ++k) {
     if (!WriteWholeFile(
             chunkFile("chunk", k),
-            PostScriptChunk(postscript, chunks[k].first, chunks[k].second,
+            PostScriptChunk(postscript, pagesOf(chunks[k]),
                             [&split](size_t page) { return MarginsSetup(split.margins[page]); }),
             false, error))
       return fail(error);
@@ -197,22 +253,33 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
         "gs", (paths.pages / ("gs" + std::to_string(k) + ".out")).string()));
   }
   const std::vector<ProgramResult> results = tools.runner.Run(runs, tools.cancel);
-  split.pdfs.resize(pages);
   for (size_t k = 0; k < results.size(); ++k) {
     split.cancelled = split.cancelled || results[k].cancelled;
     if (!results[k].started) return fail("cannot run gs: " + results[k].error);
-    if (results[k].exitCode != 0) {
+    const std::vector<size_t> chunkPages = pagesOf(chunks[k]);
+    const bool failed = results[k].exitCode != 0;
+    if (failed) {
       split.messages.push_back(
           {BuildMessage::Kind::kError,
-           "gs failed on pages " + std::to_string(chunks[k].first + 1) + "-" +
-               std::to_string(chunks[k].second) +
+           "gs failed on pages " + std::to_string(chunkPages.front() + 1) + "-" +
+               std::to_string(chunkPages.back() + 1) +
                (runs[k].outputFile.empty() ? "" : "; see " + runs[k].outputFile)});
       split.errors = true;
     }
-    // Pages that Ghostscript finished before a failure are whole, each in a file of its own.
-    for (size_t page = chunks[k].first; page < chunks[k].second; ++page)
-      split.pdfs[page] = paths.pages / (std::to_string(k) + "-" +
-                                        std::to_string(page - chunks[k].first + 1) + ".pdf");
+    for (size_t index = 0; index < chunkPages.size(); ++index) {
+      const size_t page = chunkPages[index];
+      const fs::path written =
+          paths.pages / (std::to_string(k) + "-" + std::to_string(index + 1) + ".pdf");
+      // Pages that Ghostscript finished before a failure are whole, but only a chunk that
+      // ended well goes into the cache.
+      split.pdfs[page] = written;
+      const fs::path cached = paths.pageCache / (keys[page] + ".pdf");
+      if (!failed && WriteWholeFile((paths.pageCache / (keys[page] + ".margins")).string(),
+                                    MarginsText(split.margins[page]), false, error)) {
+        fs::rename(written, cached, ec);
+        if (!ec) split.pdfs[page] = cached;
+      }
+    }
   }
   split.converted = true;
   return split;

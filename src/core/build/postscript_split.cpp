@@ -48,10 +48,11 @@ PostScriptPages SplitPostScript(std::string_view ps) {
   return split;
 }
 
-std::string PostScriptChunk(const PostScriptPages& split, size_t first, size_t last,
+std::string PostScriptChunk(const PostScriptPages& split, const std::vector<size_t>& pages,
                             const std::function<std::string(size_t page)>& pageSetup) {
   std::string chunk(split.prolog);
-  for (size_t i = first; i < last && i < split.pages.size(); ++i) {
+  for (size_t i : pages) {
+    if (i >= split.pages.size()) continue;
     const std::string_view page = split.pages[i];
     if (!pageSetup) {
       chunk += page;
@@ -65,6 +66,13 @@ std::string PostScriptChunk(const PostScriptPages& split, size_t first, size_t l
   }
   chunk += split.trailer;
   return chunk;
+}
+
+std::string PostScriptChunk(const PostScriptPages& split, size_t first, size_t last,
+                            const std::function<std::string(size_t page)>& pageSetup) {
+  std::vector<size_t> pages;
+  for (size_t i = first; i < last; ++i) pages.push_back(i);
+  return PostScriptChunk(split, pages, pageSetup);
 }
 
 }  // namespace kolvane

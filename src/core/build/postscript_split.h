@@ -22,4 +22,8 @@ PostScriptPages SplitPostScript(std::string_view ps);
 std::string PostScriptChunk(const PostScriptPages& split, size_t first, size_t last,
                             const std::function<std::string(size_t page)>& pageSetup = {});
 
+/// As above, for the pages `pages` (0-based, in this order).
+std::string PostScriptChunk(const PostScriptPages& split, const std::vector<size_t>& pages,
+                            const std::function<std::string(size_t page)>& pageSetup = {});
+
 }  // namespace kolvane
