@@ -33,7 +33,8 @@
 #                               place and ink, or whole, not cut off (ink_compare.py says how)
 #
 # CASE `incremental` builds the `chapters` document again and again through logging wrappers
-# of latex, dvips and gs: nothing to do runs no tool, an edited EPS rewrites only its PDF, and
+# of latex, dvips and gs: nothing to do runs no tool, an edited EPS rewrites only its PDF (with
+# no latex run and Ghostscript on its page alone), and
 # --clean-pdf and --clean remove what they should and nothing else.
 # KEEP_WORK=1 keeps the temporary directory for a look afterwards.
 set -uo pipefail
@@ -435,9 +436,14 @@ run_incremental() {
   step=$failures
   touched="$edited.pdf"
   edit "$edited.eps"
+  : >"$calls"
   with_tools
   status=$?
   [ "$status" = 0 ] || fail "the run after the edit exited with $status"
+  # Its box unchanged, the last latex run still holds; Ghostscript measures and writes its page.
+  [ "$(calls_of latex)" = 0 ] || fail "the run after the edit ran latex"
+  [ "$(calls_of dvips)" = 1 ] || fail "the run after the edit ran dvips $(calls_of dvips) times"
+  [ "$(calls_of gs)" = 2 ] || fail "the run after the edit ran gs $(calls_of gs) times, not 2"
   [ "$(mtime "$doc/$touched")" != "${times[$touched]}" ] || fail "$touched was not rewritten"
   kept_as_is "$touched" "the run after editing $edited.eps"
   while IFS= read -r entry; do

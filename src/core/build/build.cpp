@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <thread>
 
 #include "build/build_paths.h"
 #include "build/build_state.h"
 #include "build/companion_data.h"
+#include "build/graphic_boxes.h"
 #include "build/latex_pass.h"
 #include "build/page_split.h"
 #include "build/pdf_write.h"
@@ -47,6 +50,30 @@ std::vector<std::string> UndefinedInLabels(const PlannedFigure& figure, const La
                        "then kolvane build again");
   }
   return warnings;
+}
+
+/// The files the last build read besides its graphics, when only graphics changed since, each
+/// keeping its bounding box: then that build's latex run still holds, and none is needed.
+std::optional<std::vector<std::string>> OnlyDrawingsChanged(const BuildPaths& paths,
+                                                            const BuildState& previous) {
+  std::error_code ec;
+  std::string text, error;
+  if (!previous.complete || previous.fingerprint != BuildFingerprint() ||
+      !fs::is_regular_file(paths.dvi, ec) || !fs::is_regular_file(paths.log, ec) ||
+      !ReadWholeFile(paths.graphicBoxes.string(), text, error))
+    return std::nullopt;
+  const std::map<std::string, std::string> boxes = ParseGraphicBoxes(text);
+  std::vector<std::string> others;
+  for (const FileStamp& input : previous.inputs) {
+    const auto graphic = boxes.find(input.path);
+    if (graphic == boxes.end()) {
+      if (!StillTheSame(input)) return std::nullopt;
+      others.push_back(input.path);
+    } else if (!StillTheSame(input) && BoxesHash(input.path) != graphic->second) {
+      return std::nullopt;
+    }
+  }
+  return others;
 }
 
 FigureReport ReportOf(const PlannedFigure& figure, const BuildPaths& paths) {
@@ -109,7 +136,8 @@ BuildResult Run::Go() {
   }
 
   Progress(BuildStage::kLatex, 0, 0);
-  LatexPass latex = RunLatexPass(tools_);
+  const std::optional<std::vector<std::string>> unchanged = OnlyDrawingsChanged(paths_, previous);
+  LatexPass latex = unchanged ? ReadLatexOutput(paths_, *unchanged) : RunLatexPass(tools_);
   Say(std::move(latex.messages));
   if (latex.cancelled) return Cancelled();
   if (!latex.ran) return result_;
@@ -195,6 +223,8 @@ BuildResult Run::Go() {
   for (const PlannedFigure& figure : figures) graphics.push_back(figure.source);
   const BuildState state = StateAfter(previous, latex.inputs, graphics, written, result_.total,
                                       result_.ok && !unresolved);
+  if (!WriteFileIfChanged(paths_.graphicBoxes.string(), GraphicBoxesText(graphics), error))
+    Say({BuildMessage::Kind::kError, error});
   if (!WriteFileIfChanged(paths_.state.string(), SerializeState(state, paths_.dir.string()), error))
     Say({BuildMessage::Kind::kError, error});
   return result_;

@@ -23,6 +23,7 @@ BuildPaths BuildPathsFor(const std::string& master) {
   paths.ps = paths.work / (paths.stem + ".ps");
   paths.pages = paths.work / "pages";
   paths.pageCache = paths.work / "page-cache";
+  paths.graphicBoxes = paths.work / "boxes";
   paths.companionData = paths.work / "figures.tex";
   return paths;
 }

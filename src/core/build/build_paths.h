@@ -18,6 +18,7 @@ struct BuildPaths {
   std::filesystem::path log, recorder, dvi, ps;  // latex's and dvips's output
   std::filesystem::path pages;                   // Ghostscript's chunks and page PDFs
   std::filesystem::path pageCache;      // page PDFs by their PostScript, kept between builds
+  std::filesystem::path graphicBoxes;   // each graphic's bounding box when last built
   std::filesystem::path companionData;  // which PDF each use shows, for kolvane.sty
 
   /// Where the output of `tool` goes unless it is shown.

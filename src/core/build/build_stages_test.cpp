@@ -33,7 +33,7 @@ struct Document {
     test::WriteFile(dir.path() / "main.tex", "\\documentclass{article}\n");
     for (const std::string& graphic : graphics) {
       fs::create_directories((dir.path() / graphic).parent_path());
-      test::WriteFile(dir.path() / graphic, "%!PS-Adobe-3.0 EPSF-3.0\n");
+      test::WriteFile(dir.path() / graphic, "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 50\n");
     }
   }
   std::string master() const { return (dir.path() / "main.tex").string(); }
@@ -323,6 +323,46 @@ TEST(BuildStagesTest, AnEditConvertsOnlyThePagesWhosePostScriptChanged) {
   EXPECT_EQ((std::vector<FigureOutcome>{FigureOutcome::kUnchanged, FigureOutcome::kMade}),
             OutcomesOf(result));
   EXPECT_EQ(build.tools.pagePdfs[1], test::ReadFile(build.doc.dir.path() / "chap/b.pdf"));
+}
+
+TEST(BuildStagesTest, AnEditOfADrawingThatKeepsItsBoxRunsNoLatex) {
+  SKIP_ON_WINDOWS();
+  struct Case {
+    const char* name;
+    std::string edited;  // the second graphic's new text
+    std::vector<std::string> tools;
+  } cases[] = {
+      {"the same box",
+       "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 50\n% moved a line\n",
+       {"dvips", "gs", "gs", "gs", "gs"}},
+      {"another box",
+       "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 120 50\n",
+       {"latex", "dvips", "gs", "gs", "gs", "gs"}},
+      {"a box at the end",
+       "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: (atend)\n",
+       {"latex", "dvips", "gs", "gs", "gs", "gs"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoFigureBuild build;
+    ASSERT_TRUE(build.Build().ok);
+    // The page cache would hide what ran: it goes.
+    fs::remove_all(build.doc.dir.path() / "main.kolvane" / "page-cache");
+    test::WriteFile(build.doc.dir.path() / "chap/b.eps", c.edited);
+    EXPECT_TRUE(build.Build().ok);
+    EXPECT_EQ(c.tools, build.tools.Names());
+  }
+  // A .tex file that changed needs latex, whatever the graphics did.
+  TwoFigureBuild build;
+  build.tools.recorder += "INPUT " + (build.doc.dir.path() / "chap/one.tex").string() + "\n";
+  test::WriteFile(build.doc.dir.path() / "chap/one.tex", "one");
+  ASSERT_TRUE(build.Build().ok);
+  test::WriteFile(build.doc.dir.path() / "chap/b.eps",
+                  "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 50\n% moved\n");
+  test::WriteFile(build.doc.dir.path() / "chap/one.tex", "one, edited");
+  EXPECT_TRUE(build.Build().ok);
+  ASSERT_FALSE(build.tools.calls.empty());
+  EXPECT_EQ("latex", build.tools.Names().front());
 }
 
 TEST(BuildStagesTest, AForeignPdfIsKeptUnlessForcedAndSameBytesAreLeftAlone) {

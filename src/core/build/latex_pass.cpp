@@ -1,5 +1,6 @@
 #include "build/latex_pass.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "build/build_hook_text.h"
@@ -104,6 +105,44 @@ std::vector<std::string> SeedAuxFiles(const BuildPaths& paths) {
 
 }  // namespace
 
+LatexPass ReadLatexOutput(const BuildPaths& paths, std::vector<std::string> inputs) {
+  LatexPass pass;
+  std::string text, error;
+  if (!ReadWholeFile(paths.log.string(), text, error)) {
+    pass.messages.push_back({BuildMessage::Kind::kError, "latex wrote no log: " + error});
+    return pass;
+  }
+  pass.ran = true;
+  pass.log = ParseLatexLog(text);
+  pass.inputs = std::move(inputs);
+  if (ReadWholeFile(paths.recorder.string(), text, error)) {
+    for (std::string& input : RecordedInputs(text))
+      if (!Inside(fs::path(input), paths.work) &&
+          std::find(pass.inputs.begin(), pass.inputs.end(), input) == pass.inputs.end())
+        pass.inputs.push_back(std::move(input));
+  }
+  for (UndefinedName& undefined : pass.log.undefined)
+    if (!undefined.figure.empty())
+      undefined.figure = fs::path(undefined.figure).lexically_normal().generic_string();
+  std::vector<LogError>& errors = pass.log.errors;
+  for (size_t i = 0; i < errors.size(); ++i) {
+    if (!errors[i].figure.empty())
+      errors[i].figure = fs::path(errors[i].figure).lexically_normal().generic_string();
+    if (i < kErrorsShown)
+      pass.messages.push_back({BuildMessage::Kind::kLatexError, FormatError(errors[i])});
+  }
+  if (errors.size() > kErrorsShown)
+    pass.messages.push_back(
+        {BuildMessage::Kind::kError, std::to_string(errors.size() - kErrorsShown) +
+                                         " more LaTeX errors; see " + paths.log.string()});
+  pass.errors = !errors.empty() || pass.log.stoppedEarly;
+  if (pass.log.stoppedEarly)
+    pass.messages.push_back(
+        {BuildMessage::Kind::kError,
+         "latex stopped before the end of the document; later figures were not found"});
+  return pass;
+}
+
 LatexPass RunLatexPass(const TexTools& tools) {
   LatexPass pass;
   const BuildPaths& paths = tools.paths;
@@ -131,35 +170,7 @@ LatexPass RunLatexPass(const TexTools& tools) {
   }
   if (std::string why = ToolFailure(latex, result, "latex", false); !why.empty()) return fail(why);
 
-  std::string text, error;
-  if (!ReadWholeFile(paths.log.string(), text, error)) return fail("latex wrote no log: " + error);
-  pass.ran = true;
-  pass.log = ParseLatexLog(text);
-  pass.inputs = seeded;
-  if (ReadWholeFile(paths.recorder.string(), text, error)) {
-    for (std::string& input : RecordedInputs(text))
-      if (!Inside(fs::path(input), paths.work)) pass.inputs.push_back(std::move(input));
-  }
-  for (UndefinedName& undefined : pass.log.undefined)
-    if (!undefined.figure.empty())
-      undefined.figure = fs::path(undefined.figure).lexically_normal().generic_string();
-  std::vector<LogError>& errors = pass.log.errors;
-  for (size_t i = 0; i < errors.size(); ++i) {
-    if (!errors[i].figure.empty())
-      errors[i].figure = fs::path(errors[i].figure).lexically_normal().generic_string();
-    if (i < kErrorsShown)
-      pass.messages.push_back({BuildMessage::Kind::kLatexError, FormatError(errors[i])});
-  }
-  if (errors.size() > kErrorsShown)
-    pass.messages.push_back(
-        {BuildMessage::Kind::kError, std::to_string(errors.size() - kErrorsShown) +
-                                         " more LaTeX errors; see " + paths.log.string()});
-  pass.errors = !errors.empty() || pass.log.stoppedEarly;
-  if (pass.log.stoppedEarly)
-    pass.messages.push_back(
-        {BuildMessage::Kind::kError,
-         "latex stopped before the end of the document; later figures were not found"});
-  return pass;
+  return ReadLatexOutput(paths, seeded);
 }
 
 }  // namespace kolvane

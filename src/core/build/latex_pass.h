@@ -25,4 +25,9 @@ struct LatexPass {
 /// runs latex once on the master file with the hook read first.
 LatexPass RunLatexPass(const TexTools& tools);
 
+/// What the last latex run left in the build directory, read as RunLatexPass reads it: its log,
+/// and its recorder's files besides `inputs`. For a build in which only graphics changed, each
+/// keeping its bounding box, that run's DVI still holds: psfrag finds its tags at dvips time.
+LatexPass ReadLatexOutput(const BuildPaths& paths, std::vector<std::string> inputs);
+
 }  // namespace kolvane
