@@ -309,8 +309,13 @@ TEST(BuildStagesTest, LabelsInBitmapFontsAreNamedWithTheFix) {
 TEST(BuildStagesTest, AnEditConvertsOnlyThePagesWhosePostScriptChanged) {
   SKIP_ON_WINDOWS();
   TwoFigureBuild build;
+  const std::string dated = "%!PS-Adobe-2.0\n%%CreationDate: Sun Dec 20 15:07:42 2026\n";
+  build.tools.postscript.replace(0, std::string("%!PS-Adobe-2.0\n").size(), dated);
   ASSERT_TRUE(build.Build().ok);
-  // The second graphic's drawing changes: its page's PostScript does, the first one's not.
+  // dvips dates every run; the second graphic's drawing changes: its page's PostScript does,
+  // the first one's not.
+  build.tools.postscript.replace(dated.size() - 8, 2, "43");
+  ASSERT_NE(std::string::npos, build.tools.postscript.find("15:07:43 2026"));
   test::WriteFile(build.doc.dir.path() / "chap/b.eps", "%!PS-Adobe-3.0 EPSF-3.0\n% edited\n");
   const std::string ps = build.tools.postscript;
   const size_t second = ps.find("%%Page: 2 2\n");

@@ -59,6 +59,16 @@ bool ParseMargins(const std::string& text, PageMargins& margins) {
   return true;
 }
 
+/// dvips dates its output; the date changes nothing a page shows.
+std::string WithoutCreationDate(std::string_view prolog) {
+  constexpr std::string_view kDate = "\n%%CreationDate:";
+  const size_t at = prolog.find(kDate);
+  if (at == std::string_view::npos) return std::string(prolog);
+  const size_t end = prolog.find('\n', at + 1);
+  return std::string(prolog.substr(0, at)) +
+         std::string(end == std::string_view::npos ? "" : prolog.substr(end));
+}
+
 /// Keeps the cache to this build's pages: files named by another key go.
 void RemoveOtherEntries(const fs::path& cache, const std::vector<std::string>& keys) {
   std::error_code ec;
@@ -175,8 +185,9 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
 
   // A page whose PostScript (with everything before the pages that it runs on) was converted
   // before is taken from the cache: an edit of one figure converts its page alone.
-  const std::string common =
-      BuildFingerprint() + HashBytes(postscript.prolog) + HashBytes(postscript.trailer);
+  const std::string common = BuildFingerprint() +
+                             HashBytes(WithoutCreationDate(postscript.prolog)) +
+                             HashBytes(postscript.trailer);
   std::vector<std::string> keys(pages);
   std::vector<size_t> todo;
   for (size_t page = 0; page < pages; ++page) {
