@@ -94,6 +94,13 @@ TEST(PlanTest, EachGraphicGetsItsPdfOrTheReasonItCannot) {
        {"figs/a.eps"},
        {"figs/a.pdf"},
        {""}},
+      // A line the document prints itself names a file latex never read.
+      {"a graphic latex did not read",
+       test::HookPageLines(1, 5, "main.tex", "figs/b", "figs/b.eps"),
+       {"figs/b.eps"},
+       {"figs/b.pdf"},
+       {"latex did not read {dir}/figs/b.eps, which its log names as a graphic; nothing is made "
+        "of it"}},
       {"a LaTeX error while the graphic was typeset",
        test::HookPageLines(1, 5, "main.tex", "figs/a", "figs/a.eps") +
            "kolvane:figure:figs/a.eps\n./main.tex:7: Undefined control sequence.\n" +
@@ -104,11 +111,12 @@ TEST(PlanTest, EachGraphicGetsItsPdfOrTheReasonItCannot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Document doc({"figs/a.eps"});
+    Document doc({"figs/a.eps", "figs/b.eps"});
     const BuildPaths paths = BuildPathsFor(doc.master());
     LatexLog log = ParseLatexLog(c.log);
     for (LogError& error : log.errors) error.figure = fs::path(error.figure).generic_string();
-    const std::vector<PlannedFigure> figures = PlanFigures(paths, log, {});
+    const std::vector<PlannedFigure> figures =
+        PlanFigures(paths, log, {(doc.dir.path() / "figs/a.eps").string()});
     std::vector<std::string> displays, targets, failures;
     for (const PlannedFigure& figure : figures) {
       displays.push_back(figure.display);
@@ -183,7 +191,8 @@ struct TwoFigureBuild {
   TwoFigureBuild() {
     tools.latexLog = test::HookPageLines(1, 4, "./main.tex", "a", "a.eps") +
                      test::HookPageLines(2, 9, "./chap/one.tex", "chap/b", "chap/b.eps");
-    tools.recorder = "PWD " + doc.dir.str() + "\nINPUT " + doc.master() + "\n";
+    tools.recorder = "PWD " + doc.dir.str() + "\nINPUT " + doc.master() + "\nINPUT a.eps\n" +
+                     "INPUT chap/b.eps\n";
     tools.postscript = test::FakePostScript(2);
     tools.pagePdfs = {test::FakePagePdf(100, 50, "a"), test::FakePagePdf(100, 50, "b")};
   }
@@ -368,6 +377,31 @@ TEST(BuildStagesTest, AnEditOfADrawingThatKeepsItsBoxRunsNoLatex) {
   EXPECT_TRUE(build.Build().ok);
   ASSERT_FALSE(build.tools.calls.empty());
   EXPECT_EQ("latex", build.tools.Names().front());
+}
+
+TEST(BuildStagesTest, LinesTheDocumentPrintsNameNoFileToWrite) {
+  SKIP_ON_WINDOWS();
+  // A victim beside the document: an EPS with a PDF of kolvane's own beside it, which a forged
+  // log line would have rewritten.
+  test::ScopedTempDir outside("kolvane victims");
+  test::WriteFile(outside.path() / "thesis.eps", "%!PS-Adobe-3.0 EPSF-3.0\n");
+  const std::string victim = test::FakePagePdf(100, 50, "the victim's");
+  test::WriteFile(outside.path() / "thesis.pdf", victim);
+  const std::string up = fs::relative(outside.path(), fs::temp_directory_path()).string();
+  for (const std::string& name : {"..\\" + up + "\\thesis.eps", "../" + up + "/thesis.eps",
+                                  (outside.path() / "thesis.eps").string()}) {
+    SCOPED_TRACE(name);
+    TwoFigureBuild build;
+    // The document prints a third page's lines itself: \typeout can write any line.
+    build.tools.latexLog += test::HookPageLines(3, 12, "main.tex", name, name);
+    build.tools.postscript = test::FakePostScript(3);
+    build.tools.pagePdfs.push_back(test::FakePagePdf(100, 50, "forged"));
+    const BuildResult result = build.Build(true);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(2, result.made);
+    EXPECT_EQ(victim, test::ReadFile(outside.path() / "thesis.pdf"));
+    EXPECT_EQ(2, std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()));
+  }
 }
 
 TEST(BuildStagesTest, AForeignPdfIsKeptUnlessForcedAndSameBytesAreLeftAlone) {

@@ -219,10 +219,10 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
                               kMeasuringMargin};
   std::vector<Program> measures;
   for (size_t k = 0; k < chunks.size(); ++k) {
-    if (!WriteWholeFile(chunkFile("measure", k),
+    if (!WriteExactFile(chunkFile("measure", k),
                         PostScriptChunk(postscript, pagesOf(chunks[k]),
                                         [&](size_t) { return MarginsSetup(measuring); }),
-                        false, error))
+                        error))
       return fail(error);
     Program measure = tools.Tool(GsArguments({"-sDEVICE=bbox"}, chunkFile("measure", k)), "gs");
     measure.output = Program::Output::kLines;
@@ -249,11 +249,11 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
 
   std::vector<Program> runs;
   for (size_t k = 0; k < chunks.size(); ++k) {
-    if (!WriteWholeFile(
+    if (!WriteExactFile(
             chunkFile("chunk", k),
             PostScriptChunk(postscript, pagesOf(chunks[k]),
                             [&split](size_t page) { return MarginsSetup(split.margins[page]); }),
-            false, error))
+            error))
       return fail(error);
     runs.push_back(tools.Tool(
         GsArguments({"-sDEVICE=pdfwrite", "-dCompatibilityLevel=1.5", "-dAutoRotatePages=/None",
@@ -285,8 +285,8 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
       // ended well goes into the cache.
       split.pdfs[page] = written;
       const fs::path cached = paths.pageCache / (keys[page] + ".pdf");
-      if (!failed && WriteWholeFile((paths.pageCache / (keys[page] + ".margins")).string(),
-                                    MarginsText(split.margins[page]), false, error)) {
+      if (!failed && WriteExactFile((paths.pageCache / (keys[page] + ".margins")).string(),
+                                    MarginsText(split.margins[page]), error)) {
         fs::rename(written, cached, ec);
         if (!ec) split.pdfs[page] = cached;
       }

@@ -128,7 +128,7 @@ PdfWrite WriteFigurePdf(const fs::path& target, const fs::path& source, const st
     // would replace ours with a PDF without labels).
     if (fs::last_write_time(source, ec) > fs::last_write_time(target, ec))
       fs::last_write_time(target, fs::file_time_type::clock::now(), ec);
-  } else if (WriteWholeFile(target.string(), pdf, false, error)) {
+  } else if (WriteExactFile(target.string(), pdf, error)) {
     result.outcome = FigureOutcome::kMade;
   } else {
     result.failure = error;

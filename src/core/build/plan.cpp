@@ -60,6 +60,15 @@ bool InsideByName(const fs::path& path, const fs::path& dir) {
   return !relative.empty() && *relative.begin() != "..";
 }
 
+bool InsideResolved(const fs::path& path, const fs::path& dir) {
+  std::error_code ec;
+  const fs::path realDir = fs::canonical(dir, ec);
+  if (ec) return false;
+  // The file itself may be a link: it is replaced, never followed. Its directory decides.
+  const fs::path realParent = fs::weakly_canonical(path.parent_path(), ec);
+  return !ec && InsideByName(realParent / path.filename(), realDir);
+}
+
 std::vector<PlannedFigure> PlanFigures(const BuildPaths& paths, const LatexLog& log,
                                        const std::vector<std::string>& inputs) {
   std::vector<PlannedFigure> figures;
@@ -82,7 +91,12 @@ std::vector<PlannedFigure> PlanFigures(const BuildPaths& paths, const LatexLog& 
       // A name the log gives cut or garbled must not become a PDF somewhere else.
       if (!found)
         figure.failure = "latex named a graphic file that is not there: " + source.string();
-      else if (!InsideByName(target, paths.dir))
+      else if (std::none_of(inputs.begin(), inputs.end(), [&source](const std::string& input) {
+                 return fs::path(input).lexically_normal() == source;
+               }))
+        figure.failure = "latex did not read " + source.string() +
+                         ", which its log names as a graphic; nothing is made of it";
+      else if (!InsideResolved(target, paths.dir))
         figure.failure = "its PDF would go outside the document's directory: " + target.string();
       else if (convertedByPdflatex && conversion.elsewhere)
         figure.failure =

@@ -18,15 +18,19 @@ struct PlannedFigure {
   std::string failure;           // why it cannot be made; empty while all is well
 };
 
-/// Which graphic goes to which page and PDF. A graphic file that is not there, a PDF that
-/// would land outside the document, and a LaTeX error while the graphic was typeset each make
-/// the figure fail here.
+/// Which graphic goes to which page and PDF. A graphic file that is not there or that latex did
+/// not read (`inputs`, from its recorder), a PDF that would land outside the document (links
+/// followed), and a LaTeX error while the graphic was typeset each make the figure fail here.
 std::vector<PlannedFigure> PlanFigures(const BuildPaths& paths, const LatexLog& log,
                                        const std::vector<std::string>& inputs);
 
 /// `path` relative to `base` with "/" between its parts, or `path` as it stands when it has no
 /// relative form.
 std::string RelativeText(const std::filesystem::path& path, const std::filesystem::path& base);
+
+/// True when `path` lies inside `dir` with every link on the way to it resolved, but for `path`
+/// itself (which a writer replaces rather than follows).
+bool InsideResolved(const std::filesystem::path& path, const std::filesystem::path& dir);
 
 /// True when `path` lies inside `dir` by its name.
 bool InsideByName(const std::filesystem::path& path, const std::filesystem::path& dir);

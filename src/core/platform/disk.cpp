@@ -134,14 +134,14 @@ void AtomicFileWriter::Discard() {
   RemoveFile(temp_);
 }
 
-bool AtomicFileWriter::Open(const std::string& path, std::string& error) {
+bool AtomicFileWriter::Open(const std::string& path, std::string& error, bool hostForm) {
   // The bytes go to a new file beside the target, made with exclusive create so that no file
   // or link already there is written through, and are renamed over the target only when
   // complete: the target is then the old file or the new one, never a part, and a link in its
   // place is replaced, not followed.
   Discard();
   path_ = path;
-  host_ = HostPath(path);
+  host_ = hostForm ? HostPath(path) : path;
 #ifdef _WIN32
   const size_t slash = host_.find_last_of("/\\");  // Windows takes either separator
 #else
@@ -206,10 +206,15 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, bool execut
   return file.Open(path, error) && file.Write(bytes, error) && file.Commit(executable, error);
 }
 
+bool WriteExactFile(const std::string& path, std::string_view bytes, std::string& error) {
+  AtomicFileWriter file;
+  return file.Open(path, error, false) && file.Write(bytes, error) && file.Commit(false, error);
+}
+
 bool WriteFileIfChanged(const std::string& path, const std::string& bytes, std::string& error) {
   std::string current, ignored;
   if (ReadWholeFile(path, current, ignored) && current == bytes) return true;
-  return WriteWholeFile(path, bytes, false, error);
+  return WriteExactFile(path, bytes, error);
 }
 
 }  // namespace kolvane

@@ -39,7 +39,9 @@ class AtomicFileWriter {
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-  bool Open(const std::string& path, std::string& error);
+  /// `hostForm`: `path` is taken as HostPath gives it (a "\" is a separator on POSIX too), as
+  /// the figure-document route forms its paths; otherwise exactly as it stands.
+  bool Open(const std::string& path, std::string& error, bool hostForm = true);
   bool Write(std::string_view bytes, std::string& error);
   bool Commit(bool executable, std::string& error);
 
@@ -57,7 +59,10 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, bool execut
 /// Writes all of `bytes` to the open file `fd`; on failure gives a one-line error naming `path`.
 bool WriteDescriptor(int fd, std::string_view bytes, const std::string& path, std::string& error);
 
-/// WriteWholeFile, but a file that already holds `bytes` is left untouched, its time included.
+/// WriteWholeFile with `path` exactly as it stands: on POSIX a "\" in it is part of a name.
+bool WriteExactFile(const std::string& path, std::string_view bytes, std::string& error);
+
+/// WriteExactFile, but a file that already holds `bytes` is left untouched, its time included.
 bool WriteFileIfChanged(const std::string& path, const std::string& bytes, std::string& error);
 
 }  // namespace kolvane
