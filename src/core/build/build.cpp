@@ -23,13 +23,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// The state the last build left; empty when there is none or it cannot be read.
+/// A state file's record of a written PDF that may be acted on: one named .pdf inside the
+/// document, its links resolved, and, where it is there, a regular file (not a link) marked as
+/// kolvane's own.
+bool IsOwnOutput(const FileStamp& stamp, const fs::path& documentDir) {
+  const fs::path path(stamp.path);
+  if (path.extension() != ".pdf" || !InsideResolved(path, documentDir)) return false;
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (!fs::exists(status)) return true;
+  std::string bytes, error;
+  return fs::is_regular_file(status) && ReadWholeFile(path.string(), bytes, error) &&
+         IsOwnPdf(bytes);
+}
+
+/// The state the last build left; empty when there is none or it cannot be read. Records of
+/// written PDFs that do not hold up are dropped, never carried on.
 BuildState PreviousState(const BuildPaths& paths) {
   BuildState state;
   std::string text, error;
   if (ReadWholeFile(paths.state.string(), text, error) &&
       !ParseState(text, paths.dir.string(), state))
     state = BuildState();
+  std::erase_if(state.outputs,
+                [&paths](const FileStamp& stamp) { return !IsOwnOutput(stamp, paths.dir); });
   return state;
 }
 
@@ -282,6 +299,13 @@ bool CleanBuild(const std::string& master, std::string& message) {
 
 bool CleanBuildPdfs(const std::string& master, const std::function<void(const std::string&)>& say) {
   const BuildPaths paths = BuildPathsFor(master);
+  std::error_code ec;
+  const fs::file_status work = fs::symlink_status(paths.work, ec);
+  if (!fs::exists(work)) return true;
+  if (fs::is_symlink(work) || !fs::is_directory(work)) {
+    say(paths.work.string() + " is not a directory kolvane made; left as it is");
+    return false;
+  }
   std::string text, error;
   BuildState state;
   if (!ReadWholeFile(paths.state.string(), text, error) ||
@@ -292,7 +316,9 @@ bool CleanBuildPdfs(const std::string& master, const std::function<void(const st
   kept.outputs.clear();
   kept.complete = false;
   for (const FileStamp& stamp : state.outputs) {
-    std::error_code ec;
+    // A state file may come with the document: it names what to remove, so a line is taken
+    // only for a PDF of kolvane's own inside the document, as kolvane recorded it.
+    if (!IsOwnOutput(stamp, paths.dir)) continue;
     if (!fs::exists(fs::symlink_status(stamp.path, ec))) continue;
     if (!StillTheSame(stamp)) {
       say("kept " + RelativeText(stamp.path, paths.dir) + ": changed since kolvane wrote it");

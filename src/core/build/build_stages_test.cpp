@@ -186,6 +186,31 @@ TEST(PdfWriteTest, APagePdfServesWhenItIsTheGraphicsOwnBox) {
   }
 }
 
+TEST(PdfWriteTest, KolvanesOwnPdfsAreKnownByTheMarkInAPageDictionary) {
+  struct Case {
+    const char* name;
+    std::string pdf;
+    bool own;
+  } cases[] = {
+      {"a page of ours", test::FakePagePdf(100, 50, "a"), true},
+      {"as Ghostscript writes it",
+       "%PDF-1.5\n4 0 obj\n<</Type/Page/MediaBox [0 0 142 40]\n/Parent 3 0 R\n/KolvaneBuild true\n"
+       ">>\nendobj\n",
+       true},
+      {"the mark in a text",
+       "%PDF-1.5\n5 0 obj\n<</Length 40>>\nstream\nBT (/KolvaneBuild true) Tj ET\nendstream\n"
+       "endobj\n",
+       false},
+      {"the mark in another dictionary",
+       "%PDF-1.5\n2 0 obj\n<</Type/Pages/Kids[3 0 R]/KolvaneBuild true>>\nendobj\n", false},
+      {"no mark", "%PDF-1.5\n3 0 obj\n<</Type/Page/MediaBox[0 0 1 1]>>\nendobj\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.own, IsOwnPdf(c.pdf));
+  }
+}
+
 /// A document of two graphics, both on their own page, and the canned tools for it.
 struct TwoFigureBuild {
   TwoFigureBuild() {
@@ -402,6 +427,53 @@ TEST(BuildStagesTest, LinesTheDocumentPrintsNameNoFileToWrite) {
     EXPECT_EQ(victim, test::ReadFile(outside.path() / "thesis.pdf"));
     EXPECT_EQ(2, std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()));
   }
+}
+
+TEST(BuildStagesTest, AStateFileThatCameWithTheDocumentRemovesNothingButKolvanesPdfs) {
+  SKIP_ON_WINDOWS();
+  test::ScopedTempDir outside("kolvane victims");
+  test::WriteFile(outside.path() / "victim.pdf", "%PDF a user's own");
+  test::WriteFile(outside.path() / ".bashrc", "alias ls='ls -F'\n");
+  TwoFigureBuild build;
+  test::WriteFile(build.doc.dir.path() / "notes.pdf", "%PDF someone's notes");
+  // The shipped state records each file exactly as it is, so its stamp holds.
+  BuildState shipped;
+  for (const fs::path& file : {outside.path() / "victim.pdf", outside.path() / ".bashrc",
+                               build.doc.dir.path() / "notes.pdf"}) {
+    FileStamp stamp;
+    ASSERT_TRUE(StampFile(file.string(), stamp));
+    shipped.outputs.push_back(stamp);
+  }
+  fs::create_directory(build.doc.dir.path() / "main.kolvane");
+  test::WriteFile(build.doc.dir.path() / "main.kolvane" / "state",
+                  SerializeState(shipped, build.doc.dir.str()));
+  std::vector<std::string> said;
+  EXPECT_TRUE(CleanBuildPdfs(build.doc.master(),
+                             [&said](const std::string& line) { said.push_back(line); }));
+  EXPECT_TRUE(said.empty());
+  for (const fs::path& file : {outside.path() / "victim.pdf", outside.path() / ".bashrc",
+                               build.doc.dir.path() / "notes.pdf"})
+    EXPECT_TRUE(fs::exists(file)) << file;
+
+  // A build does not carry such lines on; its own PDFs it removes.
+  test::WriteFile(build.doc.dir.path() / "main.kolvane" / "state",
+                  SerializeState(shipped, build.doc.dir.str()));
+  ASSERT_TRUE(build.Build().ok);
+  EXPECT_EQ(2u, build.State().outputs.size());
+  EXPECT_TRUE(CleanBuildPdfs(build.doc.master(), [](const std::string&) {}));
+  EXPECT_FALSE(fs::exists(build.doc.dir.path() / "a.pdf"));
+  EXPECT_FALSE(fs::exists(build.doc.dir.path() / "chap/b.pdf"));
+  EXPECT_TRUE(fs::exists(outside.path() / "victim.pdf"));
+
+  // A build directory planted as a link is not followed.
+  fs::remove_all(build.doc.dir.path() / "main.kolvane");
+  fs::create_directory_symlink(outside.path(), build.doc.dir.path() / "main.kolvane");
+  said.clear();
+  EXPECT_FALSE(CleanBuildPdfs(build.doc.master(),
+                              [&said](const std::string& line) { said.push_back(line); }));
+  EXPECT_EQ(std::vector<std::string>{(build.doc.dir.path() / "main.kolvane").string() +
+                                     " is not a directory kolvane made; left as it is"},
+            said);
 }
 
 TEST(BuildStagesTest, AForeignPdfIsKeptUnlessForcedAndSameBytesAreLeftAlone) {

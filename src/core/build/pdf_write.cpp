@@ -18,7 +18,21 @@ constexpr double kBoxTolerance = 1.0;
 
 }  // namespace
 
-bool IsOwnPdf(std::string_view pdf) { return pdf.find(kOwnMark) != std::string_view::npos; }
+bool IsOwnPdf(std::string_view pdf) {
+  // The mark counts in a page object's dictionary only, not in any text a PDF may hold.
+  for (size_t at = pdf.find(kOwnMark); at != std::string_view::npos;
+       at = pdf.find(kOwnMark, at + 1)) {
+    const size_t start = pdf.rfind(" obj", at);
+    const size_t end = pdf.find("endobj", at);
+    if (start == std::string_view::npos || end == std::string_view::npos) continue;
+    const std::string_view object = pdf.substr(start, end - start);
+    if (object.find("stream") != std::string_view::npos) continue;
+    for (std::string_view page :
+         {"/Type/Page/", "/Type/Page>", "/Type /Page/", "/Type /Page ", "/Type/Page "})
+      if (object.find(page) != std::string_view::npos) return true;
+  }
+  return false;
+}
 
 std::string CheckPagePdf(std::string_view pdf, const PageUse& use, const PageMargins& margins) {
   const PdfInfo info = InspectPdf(pdf);
