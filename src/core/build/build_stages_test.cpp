@@ -476,6 +476,25 @@ TEST(BuildStagesTest, AStateFileThatCameWithTheDocumentRemovesNothingButKolvanes
             said);
 }
 
+TEST(BuildStagesTest, ALinkPlantedInTheBuildDirectoryIsRefused) {
+  SKIP_ON_WINDOWS();
+  test::ScopedTempDir outside("kolvane victims");
+  test::WriteFile(outside.path() / ".bashrc", "alias ls='ls -F'\n");
+  TwoFigureBuild build;
+  const fs::path work = build.doc.dir.path() / "main.kolvane";
+  fs::create_directories(work / "chap");
+  fs::create_symlink(outside.path() / ".bashrc", work / "latex.out");
+  const BuildResult result = build.Build();
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(build.tools.calls.empty());
+  EXPECT_EQ(std::vector<std::string>{work.string() + " holds a link kolvane did not make, " +
+                                     (work / "latex.out").string() +
+                                     "; remove it, or the whole directory with kolvane build "
+                                     "--clean"},
+            build.messages);
+  EXPECT_EQ("alias ls='ls -F'\n", test::ReadFile(outside.path() / ".bashrc"));
+}
+
 TEST(BuildStagesTest, AForeignPdfIsKeptUnlessForcedAndSameBytesAreLeftAlone) {
   SKIP_ON_WINDOWS();
   TwoFigureBuild build;

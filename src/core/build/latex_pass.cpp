@@ -54,6 +54,13 @@ std::string Prepare(const BuildPaths& paths) {
     return paths.work.string() + " is in the way: it is not a directory kolvane made";
   fs::create_directory(paths.work, ec);
   if (ec) return "cannot create " + paths.work.string() + ": " + ec.message();
+  // The tools write into the build directory by name; a link kolvane never makes would take a
+  // write elsewhere.
+  for (fs::recursive_directory_iterator it(paths.work, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    if (it->is_symlink(ec))
+      return paths.work.string() + " holds a link kolvane did not make, " + it->path().string() +
+             "; remove it, or the whole directory with kolvane build --clean";
   MirrorSourceDirs(paths);
   std::string error;
   if (!WriteFileIfChanged(paths.hook.string(), kBuildHookTex, error)) return error;
@@ -158,11 +165,15 @@ LatexPass RunLatexPass(const TexTools& tools) {
   const fs::path hook = paths.hook.lexically_relative(paths.dir);
   const std::string firstLine = "\\input{" + TexName(hook.generic_string()) + "}\\input{" +
                                 TexName(paths.master.filename().string()) + "}";
-  Program latex =
-      tools.Tool({"latex", "-interaction=nonstopmode", "-recorder", "-file-line-error",
-                  "-output-directory=" + paths.work.string(), "-jobname=" + paths.stem, firstLine},
-                 "latex");
+  Program latex = tools.Tool(
+      {"latex", "-interaction=nonstopmode", "-no-shell-escape", "-recorder", "-file-line-error",
+       "-output-directory=" + paths.work.string(), "-jobname=" + paths.stem, firstLine},
+      "latex");
   latex.environment.push_back(SearchPathFirst("TEXINPUTS", paths.work));
+  // A document writes no file outside its own and the build's directory, and runs nothing,
+  // whatever the user's TeX configuration allows.
+  latex.environment.push_back("shell_escape=f");
+  latex.environment.push_back("openout_any=p");
   const ProgramResult result = tools.runner.RunOne(latex, tools.cancel);
   if (result.cancelled) {
     pass.cancelled = true;

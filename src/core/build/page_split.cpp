@@ -34,6 +34,15 @@ std::string MarginsSetup(const PageMargins& margins) {
          Number(margins.right) + " " + Number(margins.top) + "]put";
 }
 
+/// Ghostscript's SAFER mode lets PostScript write and remove files in its temporary directory:
+/// that is one of the build's own.
+std::string PrivateTemp(const BuildPaths& paths) {
+  const fs::path temp = paths.pages / "tmp";
+  std::error_code ec;
+  fs::create_directory(temp, ec);
+  return "TMPDIR=" + temp.string();
+}
+
 std::vector<std::string> GsArguments(std::vector<std::string> device, const std::string& input) {
   std::vector<std::string> argv = {"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER"};
   argv.insert(argv.end(), device.begin(), device.end());
@@ -225,6 +234,7 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
                         error))
       return fail(error);
     Program measure = tools.Tool(GsArguments({"-sDEVICE=bbox"}, chunkFile("measure", k)), "gs");
+    measure.environment.push_back(PrivateTemp(paths));
     measure.output = Program::Output::kLines;
     measure.outputFile.clear();
     measures.push_back(std::move(measure));
@@ -262,6 +272,7 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
                      "-sOutputFile=" + (paths.pages / (std::to_string(k) + "-%d.pdf")).string()},
                     chunkFile("chunk", k)),
         "gs", (paths.pages / ("gs" + std::to_string(k) + ".out")).string()));
+    runs.back().environment.push_back(PrivateTemp(paths));
   }
   const std::vector<ProgramResult> results = tools.runner.Run(runs, tools.cancel);
   for (size_t k = 0; k < results.size(); ++k) {

@@ -69,9 +69,10 @@ pid_t Start(const Program& program, bool grouped, int& outputPipe, std::string& 
       break;
     case Program::Output::kFile:
       // Opened in the child as its descriptor 1, which must stay open across exec: no
-      // O_CLOEXEC here, or the program would find its standard output closed.
+      // O_CLOEXEC here, or the program would find its standard output closed. A link in the
+      // log's place is not written through: the program then cannot start.
       posix_spawn_file_actions_addopen(setup.actions(), 1, program.outputFile.c_str(),
-                                       O_WRONLY | O_CREAT | O_TRUNC, 0666);
+                                       O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
       posix_spawn_file_actions_adddup2(setup.actions(), 1, 2);
       break;
     case Program::Output::kLines:

@@ -87,6 +87,16 @@ TEST(PosixRunnerTest, SettingsOverrideTheCallersEnvironmentInTheDirectoryGiven) 
   EXPECT_EQ("the tool's\n" + fs::canonical(dir.path()).string() + "\nend\n", test::ReadFile(out));
 }
 
+TEST(PosixRunnerTest, ALinkInTheLogsPlaceIsNotWrittenThrough) {
+  test::ScopedTempDir dir;
+  test::WriteFile(dir.path() / "victim", "keep me");
+  fs::create_symlink(dir.path() / "victim", dir.path() / "tool.out");
+  const ProgramResult result =
+      SystemRunner().RunOne(ShellToFile("echo overwritten", dir.path() / "tool.out"));
+  EXPECT_FALSE(result.started);
+  EXPECT_EQ("keep me", test::ReadFile(dir.path() / "victim"));
+}
+
 TEST(PosixRunnerTest, OutputComesAsLinesOfEachProgram) {
   std::vector<std::pair<size_t, std::string>> seen;
   auto take = [&seen](size_t index, std::string_view line) {
