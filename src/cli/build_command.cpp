@@ -1,11 +1,18 @@
 #include "build_command.h"
 
 #include <CLI/CLI.hpp>
+#include <atomic>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 
 #include "build/build.h"
 #include "build/typeset.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#endif
 
 namespace kolvane {
 
@@ -72,6 +79,45 @@ std::string LineFor(const BuildMessage& message) {
   return "kolvane: " + message.text;
 }
 
+#ifndef _WIN32
+std::atomic<Cancellation*> stopRequests{nullptr};
+
+extern "C" void RequestStop(int) {
+  if (Cancellation* cancellation = stopRequests.load()) cancellation->Request();
+}
+
+/// While it lives, INT, TERM and HUP (Ctrl-C, an editor's stop button, a closed terminal) end
+/// the build and every tool it started, instead of the program alone.
+class StopOnSignals {
+ public:
+  StopOnSignals() {
+    stopRequests.store(&cancellation);
+    struct sigaction action {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &previous_[i]);
+  }
+  ~StopOnSignals() {
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+    stopRequests.store(nullptr);
+  }
+  StopOnSignals(const StopOnSignals&) = delete;
+  StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+  Cancellation cancellation;
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction previous_[std::size(kSignals)]{};
+};
+
+/// The exit status of a build a signal stopped, as a shell reports a program INT ended.
+int Stopped(const std::function<void(const std::string&)>& say) {
+  say("kolvane: stopped; the tools it started were ended");
+  return 130;
+}
+#endif
+
 }  // namespace
 
 int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::ostream& err,
@@ -108,7 +154,9 @@ int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::
     progress.Clear();
     say(LineFor(message));
   };
+  StopOnSignals stop;
   BuildOptions buildOptions;
+  buildOptions.cancel = &stop.cancellation;
   buildOptions.master = options.master;
   buildOptions.jobs = options.jobs;
   buildOptions.force = options.force;
@@ -117,19 +165,20 @@ int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::
     const TypesetResult typeset = BuildAndTypeset(buildOptions, events);
     progress.Clear();
     const BuildResult& result = typeset.figures;
+    if (result.cancelled) return Stopped(say);
     if (!result.ok || !typeset.typeset || !options.quiet) {
       say("kolvane: " + std::to_string(result.made) + " of " + std::to_string(result.total) +
           " figures made");
       if (typeset.typeset)
-        if (typeset.typeset)
-          say("kolvane: " + fs::path(options.master).stem().string() + ".pdf typeset (" +
-              std::to_string(typeset.passes) + " pdflatex run" + (typeset.passes == 1 ? "" : "s") +
-              ")");
+        say("kolvane: " + fs::path(options.master).stem().string() + ".pdf typeset (" +
+            std::to_string(typeset.passes) + " pdflatex run" + (typeset.passes == 1 ? "" : "s") +
+            ")");
     }
     return result.ok && typeset.typeset ? 0 : 1;
   }
   const BuildResult result = Build(buildOptions, events);
   progress.Clear();
+  if (result.cancelled) return Stopped(say);
   if (!result.ok || !options.quiet) {
     if (result.upToDate) say("kolvane: nothing changed since the last build");
     say("kolvane: " + std::to_string(result.made) + " of " + std::to_string(result.total) +

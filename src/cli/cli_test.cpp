@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "generate/generate.h"
+#include "platform/process_runner.h"
 #include "test_support.h"
 
 namespace kolvane {
@@ -260,6 +261,46 @@ TEST(CliTest, RunWithoutTheStartDirectoryIsRefused) {
   EXPECT_NE(std::string::npos,
             o.err.find("kolvane: cannot run the conversion without the start-up directory\n"))
       << o.err;
+#endif
+}
+
+TEST(CliTest, AStoppedBuildEndsTheToolsItStarted) {
+#ifdef _WIN32
+  GTEST_SKIP() << "kolvane build runs on POSIX hosts only so far";
+#else
+  // latex loops for good on this document; TERM to kolvane (as an editor's stop button sends
+  // it) must end latex too.
+  test::ScopedTempDir dir("kolvane stop");
+  test::WriteFile(dir.path() / "main.tex",
+                  "\\documentclass{article}\n\\begin{document}\nx\\loop\\iftrue\\repeat\n"
+                  "\\end{document}\n");
+  Program kolvane;
+  kolvane.argv = {KOLVANE_EXE, "build", "--verbose", (dir.path() / "main.tex").string()};
+  kolvane.output = Program::Output::kLines;
+  Cancellation stop;
+  std::vector<std::string> lines;
+  const ProgramResult result =
+      SystemRunner().RunOne(kolvane, &stop, [&](size_t, std::string_view line) {
+        lines.emplace_back(line);
+        // latex says where it is; the build is under way.
+        if (line.find("main.tex") != std::string_view::npos) stop.Request();
+      });
+  ASSERT_TRUE(result.started);
+  EXPECT_TRUE(result.cancelled);
+  // (after latex's last words, which may end without a line break)
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.back().ends_with("kolvane: stopped; the tools it started were ended"))
+      << lines.back();
+  // No process is left that works on the document.
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::string cmdline;
+    try {
+      cmdline = test::ReadFile(entry.path() / "cmdline");
+    } catch (const std::exception&) {
+      continue;
+    }
+    EXPECT_EQ(std::string::npos, cmdline.find(dir.path().string())) << cmdline;
+  }
 #endif
 }
 

@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 
 // How often a run that can be cancelled looks at its cancellation, and how long a cancelled
 // program is given to end after it was asked to, before it is killed.
-constexpr int kPollMs = 20;
+constexpr int kPollMs = 5;
 constexpr auto kStopGrace = std::chrono::seconds(2);
 
 /// posix_spawn's file actions and attributes, released on every path out.

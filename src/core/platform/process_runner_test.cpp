@@ -133,12 +133,20 @@ TEST(PosixRunnerTest, CancellingEndsTheProgramAndWhatItStarted) {
   ASSERT_FALSE(pid.empty());
   // The grandchild is gone (or a zombie reaped by init).
   const fs::path proc = "/proc/" + pid.substr(0, pid.find('\n'));
-  bool gone = !fs::exists(proc / "stat");
-  for (int i = 0; i < 200 && !gone; ++i) {
-    const std::string stat = test::ReadFile(proc / "stat");
-    gone = stat.find(") Z") != std::string::npos;
+  // A killed process takes a moment to die on a busy machine; it has seconds.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool gone = false;
+  while (!gone && std::chrono::steady_clock::now() < deadline) {
+    std::string stat;
+    try {
+      stat = test::ReadFile(proc / "stat");
+    } catch (const std::exception&) {
+      break;  // no such process any more
+    }
+    gone = stat.find(") Z") != std::string::npos || stat.find(") X") != std::string::npos;
     if (!gone) std::this_thread::yield();
   }
+  gone = gone || !fs::exists(proc / "stat");
   EXPECT_TRUE(gone);
 }
 
