@@ -17,6 +17,7 @@
 #include "build/state_after.h"
 #include "build/tex_tools.h"
 #include "platform/disk.h"
+#include "platform/file_lock.h"
 
 namespace kolvane {
 namespace {
@@ -138,7 +139,6 @@ class Run {
 };
 
 BuildResult Run::Go() {
-  const BuildState previous = PreviousState(paths_);
   std::error_code ec;
   if (!fs::is_regular_file(paths_.master, ec)) {
     Say({BuildMessage::Kind::kError,
@@ -146,6 +146,24 @@ BuildResult Run::Go() {
              "\": " + (fs::exists(paths_.master, ec) ? "not a regular file" : "no such file")});
     return result_;
   }
+  // One build of a document at a time: two would write the same files.
+  const fs::file_status work = fs::symlink_status(paths_.work, ec);
+  if (fs::exists(work) && (fs::is_symlink(work) || !fs::is_directory(work))) {
+    Say({BuildMessage::Kind::kError,
+         paths_.work.string() + " is in the way: it is not a directory kolvane made"});
+    return result_;
+  }
+  fs::create_directory(paths_.work, ec);
+  FileLock lock;
+  std::string lockError;
+  if (!lock.TryLock((paths_.work / "lock").string(), lockError)) {
+    Say({BuildMessage::Kind::kError, lockError.empty()
+                                         ? "another build of " + paths_.master.filename().string() +
+                                               " is running; try again once it has ended"
+                                         : lockError});
+    return result_;
+  }
+  const BuildState previous = PreviousState(paths_);
   if (UpToDate(previous, BuildFingerprint())) {
     result_.made = result_.total = previous.figures;
     result_.upToDate = result_.ok = true;

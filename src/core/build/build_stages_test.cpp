@@ -13,6 +13,7 @@
 #include "build/pdf_write.h"
 #include "build/plan.h"
 #include "fake_tex_runner.h"
+#include "platform/file_lock.h"
 #include "test_support.h"
 
 namespace kolvane {
@@ -493,6 +494,20 @@ TEST(BuildStagesTest, ALinkPlantedInTheBuildDirectoryIsRefused) {
                                      "--clean"},
             build.messages);
   EXPECT_EQ("alias ls='ls -F'\n", test::ReadFile(outside.path() / ".bashrc"));
+}
+
+TEST(BuildStagesTest, ASecondBuildOfTheDocumentAtOnceSaysSo) {
+  SKIP_ON_WINDOWS();
+  TwoFigureBuild build;
+  fs::create_directory(build.doc.dir.path() / "main.kolvane");
+  FileLock running;
+  std::string error;
+  ASSERT_TRUE(running.TryLock((build.doc.dir.path() / "main.kolvane" / "lock").string(), error));
+  EXPECT_FALSE(build.Build().ok);
+  EXPECT_TRUE(build.tools.calls.empty());
+  EXPECT_EQ(std::vector<std::string>{"another build of main.tex is running; try again once it "
+                                     "has ended"},
+            build.messages);
 }
 
 TEST(BuildStagesTest, AForeignPdfIsKeptUnlessForcedAndSameBytesAreLeftAlone) {
