@@ -1,5 +1,6 @@
 #include "fake_tex_runner.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -38,11 +39,17 @@ std::vector<std::pair<size_t, std::array<double, 4>>> PagesOf(const std::string&
 }
 
 int FakeBbox(const Program& program, size_t index,
-             const std::vector<std::array<double, 4>>& inkBoxes, const LineSink& lines) {
+             const std::vector<std::array<double, 4>>& inkBoxes,
+             const std::vector<size_t>& shownTwice, const LineSink& lines) {
   std::string chunk, error;
   if (!ReadWholeFile(program.argv.back(), chunk, error)) return 1;
   for (const auto& [page, margins] : PagesOf(chunk)) {
-    if (page == 0 || page > inkBoxes.size()) continue;
+    if (std::find(shownTwice.begin(), shownTwice.end(), page) != shownTwice.end() && lines)
+      lines(index, "%%HiResBoundingBox: 0 0 0 0");
+    if (page == 0 || page > inkBoxes.size()) {
+      if (lines) lines(index, "%%HiResBoundingBox: 0 0 0 0");  // as for a page with no ink
+      continue;
+    }
     const auto& ink = inkBoxes[page - 1];
     std::ostringstream line;
     line << "%%HiResBoundingBox: " << ink[0] + margins[0] << " " << ink[1] + margins[1] << " "
@@ -92,6 +99,7 @@ std::vector<ProgramResult> FakeTexRunner::Run(const std::vector<Program>& progra
       Write((out / (job + ".log")).string(), latexLog);
       Write((out / (job + ".fls")).string(), recorder);
       Write((out / (job + ".dvi")).string(), "fake dvi");
+      if (whileLatexRuns) whileLatexRuns();
       result.exitCode = latexExit;
     } else if (name == "dvips") {
       std::string output;
@@ -99,7 +107,7 @@ std::vector<ProgramResult> FakeTexRunner::Run(const std::vector<Program>& progra
         if (program.argv[k] == "-o") output = program.argv[k + 1];
       result.exitCode = dvipsExit != 0 ? dvipsExit : (Write(output, postscript) ? 0 : 1);
     } else if (Option(program, "-sDEVICE=") == "bbox") {
-      result.exitCode = FakeBbox(program, i, inkBoxes, lines);
+      result.exitCode = FakeBbox(program, i, inkBoxes, pagesShownTwice, lines);
     } else {
       result.exitCode = gsExit != 0 ? gsExit : FakeGs(program, pagePdfs);
     }
@@ -124,7 +132,8 @@ std::string FakePagePdf(double width, double height, const std::string& tag) {
   std::ostringstream pdf;
   pdf << "%PDF-1.7\n2 0 obj\n<</Type/Pages/Kids[3 0 R]/Count 1>>\nendobj\n"
       << "3 0 obj\n<</Type/Page/MediaBox[0 0 " << width << " " << height
-      << "]/Parent 2 0 R/Contents 4 0 R/KolvaneBuild true>>\nendobj\n% " << tag << "\n";
+      << "]/Parent 2 0 R/Contents 4 0 R/KolvaneBuild true>>\nendobj\n% " << tag << "\n"
+      << "startxref\n0\n%%EOF\n";
   return pdf.str();
 }
 

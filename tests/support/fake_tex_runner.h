@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,8 @@ namespace kolvane::test {
 /// chunk (by the `%%Page: N N` comments of `postscript`), `pagePdfs[N-1]` (or a stand-in where
 /// none is given) to its -sOutputFile.
 /// gs with the bbox device gives, for each page N, `inkBoxes[N-1]` (llx lly urx ury around the
-/// graphic's own origin, moved by the margins the page grows by) or nothing where none is given.
+/// graphic's own origin, moved by the margins the page grows by) or, where none is given, the
+/// box of a page with no ink.
 /// Every program it is given is recorded; any other program cannot start.
 class FakeTexRunner final : public ProcessRunner {
  public:
@@ -26,6 +28,10 @@ class FakeTexRunner final : public ProcessRunner {
   std::string postscript;
   std::vector<std::string> pagePdfs;
   std::vector<std::array<double, 4>> inkBoxes;
+  /// Done while latex runs, as an author saving a file meanwhile.
+  std::function<void()> whileLatexRuns;
+  /// Pages (1-based) whose graphic shows a page of its own: gs draws them twice.
+  std::vector<size_t> pagesShownTwice;
   int latexExit = 0, dvipsExit = 0, gsExit = 0;
 
   std::vector<Program> calls;

@@ -170,6 +170,9 @@ BuildResult Run::Go() {
     return result_;
   }
 
+  // What is saved from now on may not have reached the tools: a file changed since counts as
+  // not built.
+  const fs::file_time_type started = fs::file_time_type::clock::now();
   Progress(BuildStage::kLatex, 0, 0);
   const std::optional<std::vector<std::string>> unchanged = OnlyDrawingsChanged(paths_, previous);
   LatexPass latex = unchanged ? ReadLatexOutput(paths_, *unchanged) : RunLatexPass(tools_);
@@ -256,8 +259,10 @@ BuildResult Run::Go() {
 
   std::vector<fs::path> graphics;
   for (const PlannedFigure& figure : figures) graphics.push_back(figure.source);
-  const BuildState state = StateAfter(previous, latex.inputs, graphics, written, result_.total,
-                                      result_.ok && !unresolved);
+  BuildState state = StateAfter(previous, latex.inputs, graphics, written, result_.total,
+                                result_.ok && !unresolved);
+  for (const FileStamp& input : state.inputs)
+    if (fs::last_write_time(fs::path(input.path), ec) >= started) state.complete = false;
   if (!WriteFileIfChanged(paths_.graphicBoxes.string(), GraphicBoxesText(graphics), error))
     Say({BuildMessage::Kind::kError, error});
   if (!WriteFileIfChanged(paths_.state.string(), SerializeState(state, paths_.dir.string()), error))

@@ -174,8 +174,12 @@ TEST(PdfWriteTest, APagePdfServesWhenItIsTheGraphicsOwnBox) {
        "0 0 100 50",
        "its PDF was not cropped to the graphic",
        {10, 5, 20, 5}},
-      {"no content", "%PDF\n3 0 obj\n<</Type/Page/MediaBox[0 0 100 50]>>\nendobj\n", "0 0 100 50",
-       "its PDF is empty"},
+      {"no content",
+       "%PDF\n3 0 obj\n<</Type/Page/MediaBox[0 0 100 50]>>\nendobj\nstartxref\n0\n%%EOF\n",
+       "0 0 100 50", "its PDF is empty"},
+      // Ghostscript stopped while writing (a full disk, a killed run).
+      {"cut short", test::FakePagePdf(100, 50, "a").substr(0, 120), "0 0 100 50",
+       "its PDF is cut short"},
       {"two pages", test::FakePagePdf(100, 50, "a") + test::FakePagePdf(100, 50, "b"), "0 0 100 50",
        "its PDF has 2 pages"},
   };
@@ -308,6 +312,43 @@ TEST(PageSplitTest, APageGrowsByWhatItDrawsBeyondTheGraphic) {
   }
   EXPECT_EQ((std::vector<std::array<double, 4>>{{0.5, 1, 389, 72.9}}),
             InkBoxes({"%%BoundingBox: 0 1 389 73", "%%HiResBoundingBox: 0.5 1 389 72.9"}));
+}
+
+TEST(PageSplitTest, APercentSignInTheDirectoryStandsForItself) {
+  EXPECT_EQ("/home/u/100%% sure/doc.kolvane/pages/3-%d.pdf",
+            OutputPattern("/home/u/100% sure/doc.kolvane/pages", 3));
+  EXPECT_EQ("/tmp/pages/0-%d.pdf", OutputPattern("/tmp/pages", 0));
+}
+
+TEST(BuildStagesTest, AGraphicThatShowsAPageOfItsOwnSpoilsOnlyItsChunk) {
+  SKIP_ON_WINDOWS();
+  TwoFigureBuild build;
+  // The first graphic calls showpage itself: Ghostscript draws a page more in its chunk.
+  build.tools.pagesShownTwice = {1};
+  const BuildResult result = build.Build();
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ((std::vector<FigureOutcome>{FigureOutcome::kFailed, FigureOutcome::kMade}),
+            OutcomesOf(result));
+  EXPECT_EQ((std::vector<std::string>{
+                "gs drew 2 pages for the 1 pages 1-1 (a graphic there shows a page of its own); "
+                "their figures are not made",
+                "a.eps: not made: Ghostscript made no PDF of its page"}),
+            build.messages);
+}
+
+TEST(BuildStagesTest, AnEditSavedWhileTheToolsRunIsBuiltNextTime) {
+  SKIP_ON_WINDOWS();
+  TwoFigureBuild build;
+  build.tools.whileLatexRuns = [&build] {
+    test::WriteFile(build.doc.master(), "\\documentclass{article}\n% saved meanwhile\n");
+  };
+  ASSERT_TRUE(build.Build().ok);
+  EXPECT_FALSE(build.State().complete);
+  build.tools.whileLatexRuns = nullptr;
+  build.Build();
+  EXPECT_EQ("latex", build.tools.Names().front());
+  build.Build();
+  EXPECT_TRUE(build.tools.calls.empty());
 }
 
 TEST(BuildStagesTest, ALabelBeyondTheGraphicGrowsItsPdf) {

@@ -90,6 +90,12 @@ void RemoveOtherEntries(const fs::path& cache, const std::vector<std::string>& k
 
 }  // namespace
 
+std::string OutputPattern(const fs::path& pages, size_t k) {
+  std::string pattern;
+  for (char c : pages.string()) pattern += c == '%' ? std::string("%%") : std::string(1, c);
+  return pattern + "/" + std::to_string(k) + "-%d.pdf";
+}
+
 PageMargins MarginsFor(const double (&ink)[4], double measuring, double width, double height) {
   PageMargins margins;
   if (width <= 0 || height <= 0 || ink[2] <= ink[0] || ink[3] <= ink[1]) return margins;
@@ -191,6 +197,7 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
   fs::create_directory(paths.pageCache, ec);
   split.margins.resize(pages);
   split.pdfs.resize(pages);
+  std::vector<bool> unusable(pages, false);
 
   // A page whose PostScript (with everything before the pages that it runs on) was converted
   // before is taken from the cache: an edit of one figure converts its page alone.
@@ -248,6 +255,19 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
     if (!measureResults[k].started) return fail("cannot run gs: " + measureResults[k].error);
     const auto boxes = InkBoxes(measured[k]);
     const std::vector<size_t> chunkPages = pagesOf(chunks[k]);
+    // A graphic that shows a page of its own shifts every later page of its chunk: then no
+    // page of the chunk can be told apart, and none is delivered.
+    if (measureResults[k].exitCode == 0 && boxes.size() != chunkPages.size()) {
+      split.messages.push_back(
+          {BuildMessage::Kind::kError,
+           "gs drew " + std::to_string(boxes.size()) + " pages for the " +
+               std::to_string(chunkPages.size()) + " pages " +
+               std::to_string(chunkPages.front() + 1) + "-" +
+               std::to_string(chunkPages.back() + 1) +
+               " (a graphic there shows a page of its own); their figures are not made"});
+      split.errors = true;
+      for (size_t page : chunkPages) unusable[page] = true;
+    }
     for (size_t index = 0; index < chunkPages.size() && index < boxes.size(); ++index) {
       const size_t page = chunkPages[index];
       const double(&box)[4] = useOnPage[page]->box;
@@ -269,7 +289,7 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
         GsArguments({"-sDEVICE=pdfwrite", "-dCompatibilityLevel=1.5", "-dAutoRotatePages=/None",
                      "-dOmitInfoDate", "-dOmitID", "-dOmitXMP", "-dWriteObjStms=false",
                      "-dWriteXRefStm=false", "-dParseDSCComments=false",
-                     "-sOutputFile=" + (paths.pages / (std::to_string(k) + "-%d.pdf")).string()},
+                     "-sOutputFile=" + OutputPattern(paths.pages, k)},
                     chunkFile("chunk", k)),
         "gs", (paths.pages / ("gs" + std::to_string(k) + ".out")).string()));
     runs.back().environment.push_back(PrivateTemp(paths));
@@ -290,14 +310,14 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
     }
     for (size_t index = 0; index < chunkPages.size(); ++index) {
       const size_t page = chunkPages[index];
+      // A chunk that failed delivers nothing: a page it wrote may be cut short.
+      if (failed || unusable[page]) continue;
       const fs::path written =
           paths.pages / (std::to_string(k) + "-" + std::to_string(index + 1) + ".pdf");
-      // Pages that Ghostscript finished before a failure are whole, but only a chunk that
-      // ended well goes into the cache.
       split.pdfs[page] = written;
       const fs::path cached = paths.pageCache / (keys[page] + ".pdf");
-      if (!failed && WriteExactFile((paths.pageCache / (keys[page] + ".margins")).string(),
-                                    MarginsText(split.margins[page]), error)) {
+      if (WriteExactFile((paths.pageCache / (keys[page] + ".margins")).string(),
+                         MarginsText(split.margins[page]), error)) {
         fs::rename(written, cached, ec);
         if (!ec) split.pdfs[page] = cached;
       }

@@ -29,6 +29,10 @@ struct PageMargins {
 /// page grown by `measuring` on every side) around a graphic of `width` by `height`.
 PageMargins MarginsFor(const double (&ink)[4], double measuring, double width, double height);
 
+/// Ghostscript's name for the PDF of each page of chunk `k` in `pages`: `%d` is the page, and a
+/// `%` of the directory's own name is doubled so that it stands for itself.
+std::string OutputPattern(const std::filesystem::path& pages, size_t k);
+
 /// The `%%HiResBoundingBox:` boxes in Ghostscript's bbox output, page by page.
 std::vector<std::array<double, 4>> InkBoxes(const std::vector<std::string>& lines);
 

@@ -35,6 +35,11 @@ bool IsOwnPdf(std::string_view pdf) {
 }
 
 std::string CheckPagePdf(std::string_view pdf, const PageUse& use, const PageMargins& margins) {
+  // A PDF cut short (a full disk, a killed run) lacks its cross-reference table's end.
+  const size_t tail = pdf.size() > 1024 ? pdf.size() - 1024 : 0;
+  if (pdf.find("startxref", tail) == std::string_view::npos ||
+      pdf.find("%%EOF", tail) == std::string_view::npos)
+    return "its PDF is cut short";
   const PdfInfo info = InspectPdf(pdf);
   if (info.pages != 1) return "its PDF has " + std::to_string(info.pages) + " pages";
   if (!info.hasContent || info.width < 1 || info.height < 1) return "its PDF is empty";
