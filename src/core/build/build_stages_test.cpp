@@ -148,6 +148,21 @@ TEST(PlanTest, AGraphicFoundElsewhereWouldPutItsPdfOutsideTheDocument) {
             figures[0].failure);
 }
 
+TEST(PlanTest, ALinkedDirectoryInsideTheDocumentLetsNoPdfOut) {
+  SKIP_ON_WINDOWS();
+  Document doc({});
+  test::ScopedTempDir elsewhere("kolvane elsewhere");
+  test::WriteFile(elsewhere.path() / "a.eps", "%!PS\n");
+  fs::create_directory_symlink(elsewhere.path(), doc.dir.path() / "figs");
+  const BuildPaths paths = BuildPathsFor(doc.master());
+  const LatexLog log = ParseLatexLog(test::HookPageLines(1, 3, "main.tex", "figs/a", "figs/a.eps"));
+  const auto figures = PlanFigures(paths, log, {(doc.dir.path() / "figs/a.eps").string()});
+  ASSERT_EQ(1u, figures.size());
+  EXPECT_EQ("its PDF would go outside the document's directory: " +
+                (doc.dir.path() / "figs/a.pdf").string(),
+            figures[0].failure);
+}
+
 TEST(PdfWriteTest, APagePdfServesWhenItIsTheGraphicsOwnBox) {
   struct Case {
     const char* name;
