@@ -10,7 +10,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kHeader = "kolvane build state 2";
+constexpr const char* kHeader = "kolvane build state 3";
+// The last line: a file cut short anywhere, even at a line's end, is no state.
+constexpr const char* kEnd = "end";
 constexpr std::int64_t kUntrustedTimeNs = 2'000'000'000;
 
 bool QuickStamp(const std::string& path, std::uintmax_t& size, std::int64_t& mtimeNs) {
@@ -66,6 +68,7 @@ std::string SerializeState(const BuildState& state, const std::string& documentD
   out << "figures " << state.figures << '\n';
   for (const auto& stamp : state.inputs) WriteStamp(out, "input", stamp, documentDir);
   for (const auto& stamp : state.outputs) WriteStamp(out, "output", stamp, documentDir);
+  out << kEnd << '\n';
   return out.str();
 }
 
@@ -74,18 +77,22 @@ bool ParseState(const std::string& text, const std::string& documentDir, BuildSt
   std::istringstream in(text);
   std::string line;
   if (!std::getline(in, line) || line != kHeader) return false;
+  bool ended = false;
   while (std::getline(in, line)) {
+    if (ended) return false;
     std::istringstream fields(line);
     std::string kind;
     fields >> kind;
-    if (kind == "fingerprint") {
+    if (kind == kEnd) {
+      ended = true;
+    } else if (kind == "fingerprint") {
       fields >> state.fingerprint;
     } else if (kind == "complete") {
       int complete = 0;
       fields >> complete;
       state.complete = complete == 1;
     } else if (kind == "figures") {
-      fields >> state.figures;
+      if (!(fields >> state.figures) || state.figures < 0) return false;
     } else if (kind == "input" || kind == "output") {
       FileStamp stamp;
       fields >> stamp.size >> stamp.mtimeNs >> stamp.hash;
@@ -99,7 +106,7 @@ bool ParseState(const std::string& text, const std::string& documentDir, BuildSt
       return false;
     }
   }
-  return true;
+  return ended;
 }
 
 bool UpToDate(const BuildState& state, const std::string& fingerprint) {

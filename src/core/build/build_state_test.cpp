@@ -36,7 +36,16 @@ TEST(BuildStateTest, RoundTripKeepsBlanksInPaths) {
   EXPECT_EQ("/copy/figs/x y.pdf", back.outputs.at(0).path);
 
   EXPECT_FALSE(ParseState("something else\n", "/a b", back));
-  EXPECT_FALSE(ParseState("kolvane build state 2\ninput 1 2\n", "/a b", back));
+  EXPECT_FALSE(ParseState("kolvane build state 3\ninput 1 2\nend\n", "/a b", back));
+  // A state that came from elsewhere or was cut short is none.
+  const std::string written = SerializeState(state, "/a b");
+  for (const std::string& bad : std::vector<std::string>{
+           written.substr(0, written.size() - 4), written.substr(0, written.find("figures")),
+           "kolvane build state 3\nfigures -7\nend\n", "kolvane build state 3\nfigures many\nend\n",
+           written + "input 1 2 abc /x\n", std::string("kolvane build state 2\nend\n")}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(ParseState(bad, "/a b", back));
+  }
 #endif
 }
 

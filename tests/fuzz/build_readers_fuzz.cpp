@@ -1,0 +1,118 @@
+// Arbitrary bytes through every reader of `kolvane build` that takes what a document, its tools
+// or a shipped build directory leave: the latex log and the plan made of it, the recorder, the
+// PostScript splitter, the PDF check and owner test, the state file and the graphic boxes.
+// Besides what the sanitizers catch, each reader keeps a rule of its own; a broken one aborts.
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "build/build_paths.h"
+#include "build/build_state.h"
+#include "build/graphic_boxes.h"
+#include "build/latex_log.h"
+#include "build/page_split.h"
+#include "build/pdf_info.h"
+#include "build/pdf_write.h"
+#include "build/plan.h"
+#include "build/postscript_split.h"
+#include "build/recorder.h"
+#include "platform/disk.h"
+
+namespace fs = std::filesystem;
+
+namespace kolvane::fuzz {
+namespace {
+
+fs::path gDocument;
+
+[[noreturn]] void Fail(const std::string& rule) {
+  std::fprintf(stderr, "broken rule: %s\n", rule.c_str());
+  std::abort();
+}
+
+void RemoveDocument() {
+  std::error_code ec;
+  fs::remove_all(gDocument.parent_path(), ec);
+}
+
+/// Whatever the log says, no figure that may be made has its PDF outside the document.
+void CheckPlan(std::string_view text) {
+  const BuildPaths paths = BuildPathsFor((gDocument / "main.tex").string());
+  const LatexLog log = ParseLatexLog(text);
+  const std::vector<std::string> inputs = RecordedInputs(text);
+  for (const PlannedFigure& figure : PlanFigures(paths, log, inputs)) {
+    if (!figure.failure.empty()) continue;
+    if (!InsideResolved(figure.target, gDocument))
+      Fail("a PDF to be made outside the document: " + figure.target.string());
+    if (figure.uses.empty()) Fail("a figure without a use");
+  }
+}
+
+/// The cut loses no byte and adds none.
+void CheckSplit(std::string_view text) {
+  const PostScriptPages split = SplitPostScript(text);
+  std::string whole(split.prolog);
+  for (std::string_view page : split.pages) whole += page;
+  whole += split.trailer;
+  if (whole != text) Fail("the pages do not add up to the file");
+  if (PostScriptChunk(split, 0, split.pages.size()) != text)
+    Fail("a chunk of every page is not the file");
+}
+
+/// A PDF is accepted only whole and with one page.
+void CheckPdf(std::string_view text) {
+  PageUse use;
+  if (CheckPagePdf(text, use, PageMargins()).empty() &&
+      (text.find("%%EOF") == std::string_view::npos || InspectPdf(text).pages != 1))
+    Fail("a PDF without its end or with other than one page accepted");
+  (void)IsOwnPdf(text);
+}
+
+/// What a state file says comes back the same when written and read again.
+void CheckState(const std::string& text) {
+  BuildState state;
+  if (!ParseState(text, gDocument.string(), state)) return;
+  if (state.figures < 0) Fail("a negative figure count accepted");
+  const std::string written = SerializeState(state, gDocument.string());
+  BuildState again;
+  if (!ParseState(written, gDocument.string(), again)) Fail("a written state does not read");
+  if (SerializeState(again, gDocument.string()) != written) Fail("the state does not round-trip");
+}
+
+}  // namespace
+}  // namespace kolvane::fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  using namespace kolvane::fuzz;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kolvane build fuzz.XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) Fail("cannot make a directory from " + pattern);
+  gDocument = fs::path(pattern) / "doc";
+  fs::create_directories(gDocument / "figs");
+  std::string error;
+  kolvane::WriteExactFile((gDocument / "main.tex").string(), "\\documentclass{article}\n", error);
+  kolvane::WriteExactFile((gDocument / "figs" / "a.eps").string(),
+                          "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n", error);
+  kolvane::WriteExactFile((fs::path(pattern) / "outside.eps").string(), "%!PS\n", error);
+  std::error_code ec;
+  fs::create_directory_symlink(fs::path(pattern), gDocument / "up", ec);
+  std::atexit(RemoveDocument);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace kolvane::fuzz;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  CheckPlan(text);
+  CheckSplit(text);
+  CheckPdf(text);
+  CheckState(text);
+  (void)kolvane::ParseGraphicBoxes(text);
+  (void)kolvane::BitmapFonts(text);
+  return 0;
+}
