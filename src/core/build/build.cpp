@@ -265,8 +265,12 @@ BuildResult Run::Go() {
     if (fs::last_write_time(fs::path(input.path), ec) >= started) state.complete = false;
   if (!WriteFileIfChanged(paths_.graphicBoxes.string(), GraphicBoxesText(graphics), error))
     Say({BuildMessage::Kind::kError, error});
-  if (!WriteFileIfChanged(paths_.state.string(), SerializeState(state, paths_.dir.string()), error))
+  if (!WriteFileIfChanged(paths_.state.string(), SerializeState(state, paths_.dir.string()),
+                          error)) {
+    // Without its state the next build cannot tell what it made: this one did not succeed.
     Say({BuildMessage::Kind::kError, error});
+    result_.ok = false;
+  }
   return result_;
 }
 

@@ -366,6 +366,49 @@ TEST(BuildStagesTest, AnEditSavedWhileTheToolsRunIsBuiltNextTime) {
   EXPECT_TRUE(build.tools.calls.empty());
 }
 
+TEST(BuildStagesTest, AStateThatCannotBeSavedFailsTheBuild) {
+  SKIP_ON_WINDOWS();
+  TwoFigureBuild build;
+  fs::create_directories(build.doc.dir.path() / "main.kolvane" / "state" / "in the way");
+  const BuildResult result = build.Build();
+  EXPECT_EQ(2, result.made);
+  EXPECT_FALSE(result.ok);
+  ASSERT_FALSE(build.messages.empty());
+  EXPECT_NE(std::string::npos, build.messages.back().find("state")) << build.messages.back();
+}
+
+TEST(BuildStagesTest, AMissingSetupIsNamed) {
+  SKIP_ON_WINDOWS();
+  struct Case {
+    const char* name;
+    const char* texinputs;  // nullptr: not set
+    std::string log;
+    std::string message;
+  } cases[] = {
+      {"no preview package", nullptr,
+       "kolvane:convert:pdf:,\n! LaTeX Error: File `preview.sty' not found.\n! Emergency stop.\n",
+       "latex cannot find the preview package, which kolvane build needs (Debian: "
+       "preview-latex-style)"},
+      {"a TEXINPUTS without TeX's own path", "/nowhere", "**\\input{x}\n! Emergency stop.\n",
+       "latex cannot find the files it needs: TEXINPUTS=/nowhere leaves out TeX's own search path "
+       "(end it with ':' to keep it)"},
+      {"a TEXINPUTS that keeps it", "/somewhere:", "**\\input{x}\n! Emergency stop.\n",
+       "latex stopped before the end of the document; later figures were not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoFigureBuild build;
+    build.tools.latexLog = c.log;
+    if (c.texinputs != nullptr) ::setenv("TEXINPUTS", c.texinputs, 1);
+    const BuildResult result = build.Build();
+    ::unsetenv("TEXINPUTS");
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(build.messages.end(),
+              std::find(build.messages.begin(), build.messages.end(), c.message))
+        << ::testing::PrintToString(build.messages);
+  }
+}
+
 TEST(BuildStagesTest, ALabelBeyondTheGraphicGrowsItsPdf) {
   SKIP_ON_WINDOWS();
   TwoFigureBuild build;

@@ -1,6 +1,7 @@
 #include "build/latex_pass.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "build/build_hook_text.h"
@@ -112,6 +113,28 @@ std::vector<std::string> SeedAuxFiles(const BuildPaths& paths) {
 
 }  // namespace
 
+/// What a failed run tells of the setup rather than the document: the preview package not
+/// installed, or a TEXINPUTS without TeX's own path, by which latex does not even reach the
+/// document's start.
+std::string MissingSetup(std::string_view log) {
+  if (log.find("File `preview.sty' not found") != std::string_view::npos)
+    return "latex cannot find the preview package, which kolvane build needs (Debian: "
+           "preview-latex-style)";
+  // The hook says how graphics are found at the document's start; without that line latex
+  // never got that far.
+  if (log.find("kolvane:convert:") == std::string_view::npos) {
+    const char* texinputs = std::getenv("TEXINPUTS");
+    if (texinputs != nullptr && *texinputs != '\0') {
+      const std::string_view value = texinputs;
+      if (!value.ends_with(':') && !value.ends_with(';') &&
+          value.find("::") == std::string_view::npos)
+        return std::string("latex cannot find the files it needs: TEXINPUTS=") + texinputs +
+               " leaves out TeX's own search path (end it with ':' to keep it)";
+    }
+  }
+  return "";
+}
+
 LatexPass ReadLatexOutput(const BuildPaths& paths, std::vector<std::string> inputs) {
   LatexPass pass;
   std::string text, error;
@@ -121,6 +144,7 @@ LatexPass ReadLatexOutput(const BuildPaths& paths, std::vector<std::string> inpu
   }
   pass.ran = true;
   pass.log = ParseLatexLog(text);
+  const std::string setup = MissingSetup(text);
   pass.inputs = std::move(inputs);
   if (ReadWholeFile(paths.recorder.string(), text, error)) {
     for (std::string& input : RecordedInputs(text))
@@ -143,7 +167,9 @@ LatexPass ReadLatexOutput(const BuildPaths& paths, std::vector<std::string> inpu
         {BuildMessage::Kind::kError, std::to_string(errors.size() - kErrorsShown) +
                                          " more LaTeX errors; see " + paths.log.string()});
   pass.errors = !errors.empty() || pass.log.stoppedEarly;
-  if (pass.log.stoppedEarly)
+  if (!setup.empty())
+    pass.messages.push_back({BuildMessage::Kind::kError, setup});
+  else if (pass.log.stoppedEarly)
     pass.messages.push_back(
         {BuildMessage::Kind::kError,
          "latex stopped before the end of the document; later figures were not found"});
