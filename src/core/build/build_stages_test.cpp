@@ -399,9 +399,13 @@ TEST(BuildStagesTest, AMissingSetupIsNamed) {
     SCOPED_TRACE(c.name);
     TwoFigureBuild build;
     build.tools.latexLog = c.log;
+#ifndef _WIN32
     if (c.texinputs != nullptr) ::setenv("TEXINPUTS", c.texinputs, 1);
+#endif
     const BuildResult result = build.Build();
+#ifndef _WIN32
     ::unsetenv("TEXINPUTS");
+#endif
     EXPECT_FALSE(result.ok);
     EXPECT_NE(build.messages.end(),
               std::find(build.messages.begin(), build.messages.end(), c.message))
