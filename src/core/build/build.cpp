@@ -239,13 +239,14 @@ BuildResult Run::Go() {
         for (size_t use : variant.uses)
           companion.push_back({figure.uses[use].page, variant.target, variant.margins});
     }
-    if (report.outcome == FigureOutcome::kKept) {
-    } else if (!failure.empty()) {
-      report.outcome = FigureOutcome::kFailed;
-      Say({BuildMessage::Kind::kError, figure.display + ": not made: " + failure});
-      report.messages.push_back(failure);
-    } else {
-      ++result_.made;
+    if (report.outcome != FigureOutcome::kKept) {
+      if (failure.empty()) {
+        ++result_.made;
+      } else {
+        report.outcome = FigureOutcome::kFailed;
+        Say({BuildMessage::Kind::kError, figure.display + ": not made: " + failure});
+        report.messages.push_back(failure);
+      }
     }
     result_.figures.push_back(std::move(report));
     Progress(BuildStage::kWriting, ++done, result_.total);

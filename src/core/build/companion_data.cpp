@@ -1,22 +1,11 @@
 #include "build/companion_data.h"
 
-#include <charconv>
 #include <map>
 
+#include "build/numbers.h"
 #include "build/plan.h"
 
 namespace kolvane {
-namespace {
-
-std::string Number(double value) {
-  char text[32];
-  const auto [end, ec] =
-      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
-  return ec == std::errc() ? std::string(text, end) : "0";
-}
-
-}  // namespace
-
 std::string CompanionData(const LatexLog& log, const std::vector<CompanionUse>& uses,
                           const std::filesystem::path& documentDir) {
   std::map<int, const CompanionUse*> byPage;
@@ -30,9 +19,9 @@ std::string CompanionData(const LatexLog& log, const std::vector<CompanionUse>& 
     if (found == byPage.end()) continue;
     const CompanionUse& use = *found->second;
     data += "\\kolvaneuse{" + page.written + "}{" + std::to_string(n) + "}{" +
-            RelativeText(use.pdf, documentDir) + "}{" + Number(use.margins.left) + "}{" +
-            Number(use.margins.bottom) + "}{" + Number(use.margins.right) + "}{" +
-            Number(use.margins.top) + "}\n";
+            RelativeText(use.pdf, documentDir) + "}{" + NumberText(use.margins.left) + "}{" +
+            NumberText(use.margins.bottom) + "}{" + NumberText(use.margins.right) + "}{" +
+            NumberText(use.margins.top) + "}\n";
   }
   return data;
 }

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <iterator>
 #include <string>
 
 #include "build/hook_protocol.h"
+#include "build/numbers.h"
 #include "build/text_lines.h"
 
 namespace kolvane {
@@ -25,19 +25,6 @@ bool ParseInt(std::string_view digits, int& value) {
   if (digits.empty()) return false;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   return ec == std::errc() && end == digits.data() + digits.size();
-}
-
-/// Four numbers apart by blanks, as TeX writes dimensions in bp ("12.5", "-3", "0.0").
-bool ParseBox(std::string_view text, double (&box)[4]) {
-  const std::string copy(text);
-  const char* at = copy.c_str();
-  for (double& value : box) {
-    char* end = nullptr;
-    value = std::strtod(at, &end);
-    if (end == at) return false;
-    at = end;
-  }
-  return *at == '\0';
 }
 
 /// `<page>:<line>:<type>` after hook::kPage.
@@ -118,7 +105,7 @@ LatexLog ParseLatexLog(std::string_view log) {
         result.pages.back().resolved = std::string(line.substr(hook::kPageResolved.size()));
     } else if (StartsWith(line, hook::kPageBox)) {
       if (!result.pages.empty() &&
-          !ParseBox(line.substr(hook::kPageBox.size()), result.pages.back().box))
+          !ReadNumbers(line.substr(hook::kPageBox.size()), result.pages.back().box))
         std::fill(std::begin(result.pages.back().box), std::end(result.pages.back().box), 0.0);
     } else if (StartsWith(line, hook::kPageSize)) {
       if (!result.pages.empty())

@@ -6,6 +6,7 @@
 
 #include "build/build_hook_text.h"
 #include "build/companion_sty_text.h"
+#include "build/plan.h"
 #include "build/recorder.h"
 #include "platform/disk.h"
 
@@ -16,16 +17,6 @@ namespace fs = std::filesystem;
 
 // One mistake can set off hundreds of errors; the first ones tell what went wrong.
 constexpr size_t kErrorsShown = 20;
-
-/// TeX reads a name with blanks only in quotes.
-std::string TexName(const std::string& name) {
-  return name.find(' ') == std::string::npos ? name : "\"" + name + "\"";
-}
-
-bool Inside(const fs::path& path, const fs::path& dir) {
-  const fs::path relative = path.lexically_relative(dir);
-  return !relative.empty() && *relative.begin() != "..";
-}
 
 /// `\include` writes an .aux file for each chapter into the output directory, under the
 /// chapter's own subdirectory, which latex does not create: mirror every directory of the
@@ -148,7 +139,7 @@ LatexPass ReadLatexOutput(const BuildPaths& paths, std::vector<std::string> inpu
   pass.inputs = std::move(inputs);
   if (ReadWholeFile(paths.recorder.string(), text, error)) {
     for (std::string& input : RecordedInputs(text))
-      if (!Inside(fs::path(input), paths.work) &&
+      if (!InsideByName(fs::path(input), paths.work) &&
           std::find(pass.inputs.begin(), pass.inputs.end(), input) == pass.inputs.end())
         pass.inputs.push_back(std::move(input));
   }

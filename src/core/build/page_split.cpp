@@ -1,11 +1,10 @@
 #include "build/page_split.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstdlib>
 #include <string>
 
 #include "build/file_hash.h"
+#include "build/numbers.h"
 #include "build/postscript_split.h"
 #include "build/state_after.h"
 #include "platform/disk.h"
@@ -21,17 +20,9 @@ constexpr double kMeasuringMargin = 2000;
 // Ink right at an edge stays whole once it is drawn smooth.
 constexpr double kInkPad = 0.5;
 
-/// `value` as PostScript reads it whatever the locale, to a hundredth.
-std::string Number(double value) {
-  char text[32];
-  const auto [end, ec] =
-      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
-  return ec == std::errc() ? std::string(text, end) : "0";
-}
-
 std::string MarginsSetup(const PageMargins& margins) {
-  return "userdict/kolvane@margins[" + Number(margins.left) + " " + Number(margins.bottom) + " " +
-         Number(margins.right) + " " + Number(margins.top) + "]put";
+  return "userdict/kolvane@margins[" + NumberText(margins.left) + " " + NumberText(margins.bottom) +
+         " " + NumberText(margins.right) + " " + NumberText(margins.top) + "]put";
 }
 
 /// Ghostscript's SAFER mode lets PostScript write and remove files in its temporary directory:
@@ -51,19 +42,13 @@ std::vector<std::string> GsArguments(std::vector<std::string> device, const std:
 }
 
 std::string MarginsText(const PageMargins& margins) {
-  return Number(margins.left) + " " + Number(margins.bottom) + " " + Number(margins.right) + " " +
-         Number(margins.top) + "\n";
+  return NumberText(margins.left) + " " + NumberText(margins.bottom) + " " +
+         NumberText(margins.right) + " " + NumberText(margins.top) + "\n";
 }
 
 bool ParseMargins(const std::string& text, PageMargins& margins) {
   double values[4];
-  const char* at = text.c_str();
-  for (double& value : values) {
-    char* end = nullptr;
-    value = std::strtod(at, &end);
-    if (end == at) return false;
-    at = end;
-  }
+  if (!ReadNumbers(text, values)) return false;
   margins = {values[0], values[1], values[2], values[3]};
   return true;
 }
@@ -112,13 +97,9 @@ std::vector<std::array<double, 4>> InkBoxes(const std::vector<std::string>& line
   std::vector<std::array<double, 4>> boxes;
   for (const std::string& line : lines) {
     if (line.rfind(kBox, 0) != 0) continue;
+    // A box that cannot be read still stands for its page: the pages must stay counted.
     std::array<double, 4> box{};
-    const char* at = line.c_str() + kBox.size();
-    for (double& value : box) {
-      char* end = nullptr;
-      value = std::strtod(at, &end);
-      at = end;
-    }
+    if (!ReadNumbers(std::string_view(line).substr(kBox.size()), box)) box = {};
     boxes.push_back(box);
   }
   return boxes;

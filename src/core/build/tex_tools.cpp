@@ -21,6 +21,10 @@ std::vector<std::string> TexEnvironment() {
   return {"max_print_line=100000", "error_line=254", "half_error_line=238"};
 }
 
+std::string TexName(const std::string& name) {
+  return name.find(' ') == std::string::npos ? name : "\"" + name + "\"";
+}
+
 std::string SearchPathFirst(const char* variable, const std::filesystem::path& dir) {
 #ifdef _WIN32
   constexpr char kSeparator = ';';

@@ -28,6 +28,9 @@ struct TexTools {
 /// hook's lines and file:line errors are never cut.
 std::vector<std::string> TexEnvironment();
 
+/// `name` as TeX reads it in `\input{...}`: in quotes where it holds a blank.
+std::string TexName(const std::string& name);
+
 /// `VARIABLE=DIR` followed by the search path the variable holds in the caller's environment,
 /// or, where it is not set, by the default path (an empty element): DIR is searched first.
 std::string SearchPathFirst(const char* variable, const std::filesystem::path& dir);

@@ -18,11 +18,6 @@ namespace fs = std::filesystem;
 // latexmk's own bound: a document whose references never settle is not run for ever.
 constexpr int kMaxPasses = 5;
 
-/// TeX reads a name with blanks only in quotes.
-std::string TexName(const std::string& name) {
-  return name.find(' ') == std::string::npos ? name : "\"" + name + "\"";
-}
-
 }  // namespace
 
 bool AsksForRerun(std::string_view log) {
