@@ -59,6 +59,7 @@ class Route:
     name = ""
     key = ""
     flavour = "psfrag"  # which master of document.FLAVOURS the route starts from
+    edits = False  # converts only what changed: timed after one figure is edited, too
 
     def available(self, ctx):
         """None when the route can run here, else why it is skipped."""
@@ -75,6 +76,7 @@ class Route:
 class KolvaneBuild(Route):
     name = "kolvane build"
     key = "build"
+    edits = True
 
     def available(self, ctx):
         # An older kolvane takes "build" for the master file's name and still prints its
@@ -134,6 +136,7 @@ class Pstool(Route):
     name = "pstool"
     key = "pstool"
     flavour = "pstool"
+    edits = True
 
     def available(self, ctx):
         return kpse_missing("pstool.sty")

@@ -46,6 +46,10 @@ std::string FakePostScript(int pages);
 /// points with content, marked as kolvane's own; `tag` makes its bytes differ.
 std::string FakePagePdf(double width, double height, const std::string& tag);
 
+/// What the build delivers of `pagePdf` (one of FakePagePdf's) whose page drew `margins`
+/// (left bottom right top) past its graphic.
+std::string DeliveredPdf(const std::string& pagePdf, const std::array<double, 4>& margins = {});
+
 /// The hook's log lines for one shipped page.
 std::string HookPageLines(int page, int line, const std::string& currentFile,
                           const std::string& written, const std::string& resolved,

@@ -1,10 +1,13 @@
 #include "build/page_split.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "build/file_hash.h"
 #include "build/numbers.h"
+#include "build/pdf_crop.h"
+#include "build/pdf_info.h"
 #include "build/postscript_split.h"
 #include "build/state_after.h"
 #include "platform/disk.h"
@@ -15,8 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Each page is measured grown by this much on every side: more than any label sticks out.
-constexpr double kMeasuringMargin = 2000;
+// The page is the box in TeX's units and back: it may differ from the box by rounding.
+constexpr double kPageTolerance = 1.0;
 // Ink right at an edge stays whole once it is drawn smooth.
 constexpr double kInkPad = 0.5;
 
@@ -35,10 +38,31 @@ std::string PrivateTemp(const BuildPaths& paths) {
 }
 
 std::vector<std::string> GsArguments(std::vector<std::string> device, const std::string& input) {
-  std::vector<std::string> argv = {"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER"};
+  // No fonts of the system: a graphic draws with the fonts it carries or Ghostscript's own, the
+  // same on every machine (and Ghostscript starts faster without looking for them).
+  std::vector<std::string> argv = {"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-dNOPLATFONTS"};
   argv.insert(argv.end(), device.begin(), device.end());
   argv.push_back(input);
   return argv;
+}
+
+std::vector<std::string> PdfwriteOptions() {
+  return {"-sDEVICE=pdfwrite",
+          "-dCompatibilityLevel=1.5",
+          "-dAutoRotatePages=/None",
+          "-dOmitInfoDate",
+          "-dOmitID",
+          "-dOmitXMP",
+          "-dWriteObjStms=false",
+          "-dWriteXRefStm=false",
+          "-dParseDSCComments=false"};
+}
+
+/// How a page becomes its PDF, for the page cache: a cached page made another way is not used.
+std::string ConversionRecipe() {
+  std::string recipe = "cut to ink " + NumberText(kMeasuringMargin);
+  for (const std::string& arg : GsArguments(PdfwriteOptions(), "")) recipe += " " + arg;
+  return recipe;
 }
 
 std::string MarginsText(const PageMargins& margins) {
@@ -103,6 +127,36 @@ std::vector<std::array<double, 4>> InkBoxes(const std::vector<std::string>& line
     boxes.push_back(box);
   }
   return boxes;
+}
+
+CutPage CutToInk(std::string_view drawn, const double (&ink)[4], const double (&box)[4]) {
+  CutPage cut;
+  const PdfInfo info = InspectPdf(drawn);
+  if (info.pages != 1) {
+    cut.failure = "its PDF has " + std::to_string(info.pages) + " pages";
+    return cut;
+  }
+  // The page as drawn: the graphic's box, grown by the measuring margin on every side.
+  const double width = info.width - 2 * kMeasuringMargin;
+  const double height = info.height - 2 * kMeasuringMargin;
+  const bool boxKnown = box[2] > box[0] && box[3] > box[1];
+  if (width <= 0 || height <= 0 ||
+      (boxKnown && (std::abs(width - (box[2] - box[0])) > kPageTolerance ||
+                    std::abs(height - (box[3] - box[1])) > kPageTolerance))) {
+    cut.failure = "its page was not drawn at the graphic's size (does it set a page size?)";
+    return cut;
+  }
+  cut.margins = MarginsFor(ink, kMeasuringMargin, width, height);
+  const PageMargins& m = cut.margins;
+  const auto pdf =
+      WithMediaBox(drawn, {kMeasuringMargin - m.left, kMeasuringMargin - m.bottom,
+                           kMeasuringMargin + width + m.right, kMeasuringMargin + height + m.top});
+  if (!pdf) {
+    cut.failure = "its PDF is not laid out as Ghostscript writes one";
+    return cut;
+  }
+  cut.pdf = *pdf;
+  return cut;
 }
 
 Chunking Chunks(size_t pages, int jobs) {
@@ -178,11 +232,10 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
   fs::create_directory(paths.pageCache, ec);
   split.margins.resize(pages);
   split.pdfs.resize(pages);
-  std::vector<bool> unusable(pages, false);
 
   // A page whose PostScript (with everything before the pages that it runs on) was converted
   // before is taken from the cache: an edit of one figure converts its page alone.
-  const std::string common = BuildFingerprint() +
+  const std::string common = BuildFingerprint() + HashBytes(ConversionRecipe()) +
                              HashBytes(WithoutCreationDate(postscript.prolog)) +
                              HashBytes(postscript.trailer);
   std::vector<std::string> keys(pages);
@@ -211,96 +264,88 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
   };
   if (entering) entering(BuildStage::kConverting);
 
-  // What each page draws, on a page grown far past the graphic: labels may stick out of it.
+  // Each page is drawn grown far past its graphic (labels may stick out of it) by two runs at
+  // once: the bbox device measures what it draws while pdfwrite writes it; the PDF's page is
+  // then cut down to what was drawn.
   const PageMargins measuring{kMeasuringMargin, kMeasuringMargin, kMeasuringMargin,
                               kMeasuringMargin};
-  std::vector<Program> measures;
+  std::vector<Program> runs;
   for (size_t k = 0; k < chunks.size(); ++k) {
-    if (!WriteExactFile(chunkFile("measure", k),
+    if (!WriteExactFile(chunkFile("chunk", k),
                         PostScriptChunk(postscript, pagesOf(chunks[k]),
                                         [&](size_t) { return MarginsSetup(measuring); }),
                         error))
       return fail(error);
-    Program measure = tools.Tool(GsArguments({"-sDEVICE=bbox"}, chunkFile("measure", k)), "gs");
+    Program measure = tools.Tool(GsArguments({"-sDEVICE=bbox"}, chunkFile("chunk", k)), "gs");
     measure.environment.push_back(PrivateTemp(paths));
     measure.output = Program::Output::kLines;
     measure.outputFile.clear();
-    measures.push_back(std::move(measure));
+    runs.push_back(std::move(measure));
+  }
+  for (size_t k = 0; k < chunks.size(); ++k) {
+    std::vector<std::string> options = PdfwriteOptions();
+    options.push_back("-sOutputFile=" + OutputPattern(paths.pages, k));
+    runs.push_back(tools.Tool(GsArguments(options, chunkFile("chunk", k)), "gs",
+                              (paths.pages / ("gs" + std::to_string(k) + ".out")).string()));
+    runs.back().environment.push_back(PrivateTemp(paths));
   }
   std::vector<std::vector<std::string>> measured(chunks.size());
-  const std::vector<ProgramResult> measureResults = tools.runner.Run(
-      measures, tools.cancel,
-      [&measured](size_t k, std::string_view line) { measured[k].emplace_back(line); });
+  const std::vector<ProgramResult> results =
+      tools.runner.Run(runs, tools.cancel, [&measured](size_t i, std::string_view line) {
+        if (i < measured.size()) measured[i].emplace_back(line);
+      });
+  split.failures.resize(pages);
+  for (const ProgramResult& result : results) split.cancelled = split.cancelled || result.cancelled;
+  if (split.cancelled) return split;
   for (size_t k = 0; k < chunks.size(); ++k) {
-    if (measureResults[k].cancelled) split.cancelled = true;
-    if (!measureResults[k].started) return fail("cannot run gs: " + measureResults[k].error);
-    const auto boxes = InkBoxes(measured[k]);
+    const ProgramResult& measure = results[k];
+    const ProgramResult& write = results[chunks.size() + k];
+    if (!measure.started) return fail("cannot run gs: " + measure.error);
+    if (!write.started) return fail("cannot run gs: " + write.error);
     const std::vector<size_t> chunkPages = pagesOf(chunks[k]);
+    const std::string span =
+        std::to_string(chunkPages.front() + 1) + "-" + std::to_string(chunkPages.back() + 1);
+    // A chunk that failed delivers nothing: a page it wrote may be cut short.
+    if (measure.exitCode != 0 || write.exitCode != 0) {
+      const std::string& log = runs[chunks.size() + k].outputFile;
+      split.messages.push_back(
+          {BuildMessage::Kind::kError,
+           "gs failed on pages " + span + (log.empty() ? "" : "; see " + log)});
+      split.errors = true;
+      continue;
+    }
     // A graphic that shows a page of its own shifts every later page of its chunk: then no
     // page of the chunk can be told apart, and none is delivered.
-    if (measureResults[k].exitCode == 0 && boxes.size() != chunkPages.size()) {
+    const auto boxes = InkBoxes(measured[k]);
+    if (boxes.size() != chunkPages.size()) {
       split.messages.push_back(
           {BuildMessage::Kind::kError,
            "gs drew " + std::to_string(boxes.size()) + " pages for the " +
-               std::to_string(chunkPages.size()) + " pages " +
-               std::to_string(chunkPages.front() + 1) + "-" +
-               std::to_string(chunkPages.back() + 1) +
+               std::to_string(chunkPages.size()) + " pages " + span +
                " (a graphic there shows a page of its own); their figures are not made"});
       split.errors = true;
-      for (size_t page : chunkPages) unusable[page] = true;
-    }
-    for (size_t index = 0; index < chunkPages.size() && index < boxes.size(); ++index) {
-      const size_t page = chunkPages[index];
-      const double(&box)[4] = useOnPage[page]->box;
-      const double ink[4] = {boxes[index][0], boxes[index][1], boxes[index][2], boxes[index][3]};
-      split.margins[page] = MarginsFor(ink, kMeasuringMargin, box[2] - box[0], box[3] - box[1]);
-    }
-  }
-  if (split.cancelled) return split;
-
-  std::vector<Program> runs;
-  for (size_t k = 0; k < chunks.size(); ++k) {
-    if (!WriteExactFile(
-            chunkFile("chunk", k),
-            PostScriptChunk(postscript, pagesOf(chunks[k]),
-                            [&split](size_t page) { return MarginsSetup(split.margins[page]); }),
-            error))
-      return fail(error);
-    runs.push_back(tools.Tool(
-        GsArguments({"-sDEVICE=pdfwrite", "-dCompatibilityLevel=1.5", "-dAutoRotatePages=/None",
-                     "-dOmitInfoDate", "-dOmitID", "-dOmitXMP", "-dWriteObjStms=false",
-                     "-dWriteXRefStm=false", "-dParseDSCComments=false",
-                     "-sOutputFile=" + OutputPattern(paths.pages, k)},
-                    chunkFile("chunk", k)),
-        "gs", (paths.pages / ("gs" + std::to_string(k) + ".out")).string()));
-    runs.back().environment.push_back(PrivateTemp(paths));
-  }
-  const std::vector<ProgramResult> results = tools.runner.Run(runs, tools.cancel);
-  for (size_t k = 0; k < results.size(); ++k) {
-    split.cancelled = split.cancelled || results[k].cancelled;
-    if (!results[k].started) return fail("cannot run gs: " + results[k].error);
-    const std::vector<size_t> chunkPages = pagesOf(chunks[k]);
-    const bool failed = results[k].exitCode != 0;
-    if (failed) {
-      split.messages.push_back(
-          {BuildMessage::Kind::kError,
-           "gs failed on pages " + std::to_string(chunkPages.front() + 1) + "-" +
-               std::to_string(chunkPages.back() + 1) +
-               (runs[k].outputFile.empty() ? "" : "; see " + runs[k].outputFile)});
-      split.errors = true;
+      continue;
     }
     for (size_t index = 0; index < chunkPages.size(); ++index) {
       const size_t page = chunkPages[index];
-      // A chunk that failed delivers nothing: a page it wrote may be cut short.
-      if (failed || unusable[page]) continue;
       const fs::path written =
           paths.pages / (std::to_string(k) + "-" + std::to_string(index + 1) + ".pdf");
-      split.pdfs[page] = written;
+      std::string drawn;
+      if (!ReadWholeFile(written.string(), drawn, error)) continue;
+      const double ink[4] = {boxes[index][0], boxes[index][1], boxes[index][2], boxes[index][3]};
+      const CutPage cut = CutToInk(drawn, ink, useOnPage[page]->box);
+      if (!cut.failure.empty()) {
+        split.failures[page] = cut.failure;
+        continue;
+      }
+      split.margins[page] = cut.margins;
       const fs::path cached = paths.pageCache / (keys[page] + ".pdf");
-      if (WriteExactFile((paths.pageCache / (keys[page] + ".margins")).string(),
+      if (WriteExactFile(cached.string(), cut.pdf, error) &&
+          WriteExactFile((paths.pageCache / (keys[page] + ".margins")).string(),
                          MarginsText(split.margins[page]), error)) {
-        fs::rename(written, cached, ec);
-        if (!ec) split.pdfs[page] = cached;
+        split.pdfs[page] = cached;
+      } else if (WriteExactFile(written.string(), cut.pdf, error)) {
+        split.pdfs[page] = written;
       }
     }
   }
