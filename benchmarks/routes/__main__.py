@@ -18,7 +18,8 @@ A pdflatex route gets as many pdflatex passes as it takes until its PDF shows ev
 
 The routes that convert figures one by one (kolvane build and pstool) are also timed after an
 edit of one figure: its EPS drawn with thicker lines (its bounding box kept), then one of its
-labels set in bold in the master file; each with the pdflatex run that shows it. --heavy adds
+labels set in bold in the master file; each with the pdflatex run that shows it (pstool does
+not see an edited label, so its EPS is touched, as its users must). --heavy adds
 a scatter of 5,000 dots to every figure. Every final PDF is
 read with pdftotext: each of the 4N labels must be there and no raw tag may be left. A route
 whose output is wrong, or whose command failed, is marked in the table.

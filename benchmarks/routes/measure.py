@@ -6,7 +6,7 @@ import time
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from .document import edit_drawing, edit_label, fresh_copy, write_template
+from .document import edit_drawing, edit_label, edited_figure, fresh_copy, write_template
 from .routes import PDFLATEX, pdflatex_passes
 from .timing import Cell, StepFailed
 
@@ -47,6 +47,7 @@ def measure_route(ctx, route, template, count, rep, results):
                 # Tools that compare file times in whole seconds must see the edit as newer.
                 time.sleep(1.1)
                 EDITS[phase](work, count)
+                route.after_edit(phase, work, edited_figure(count))
                 log.write(f"\n# {phase}: one figure changed\n")
             cell = results.setdefault((count, route.key, phase), Cell())
             try:

@@ -68,6 +68,9 @@ class Route:
     def prepare(self, ctx, work):
         """Untimed set-up of a fresh copy."""
 
+    def after_edit(self, phase, work, figure):
+        """Untimed: what a user of the route must do after an edit for the route to see it."""
+
     def once(self, ctx, work, log, count):
         """One timed run: returns (seconds, pdflatex passes or None, problem or None)."""
         raise NotImplementedError
@@ -140,6 +143,12 @@ class Pstool(Route):
 
     def available(self, ctx):
         return kpse_missing("pstool.sty")
+
+    def after_edit(self, phase, work, figure):
+        # pstool converts a figure again only when its EPS is newer than its PDF: an edited
+        # label alone leaves the old one in place, so its users touch the EPS.
+        if phase == "label":
+            (work / f"fig{figure}.eps").touch()
 
     def once(self, ctx, work, log, count):
         return pdflatex_passes(PDFLATEX + ["-shell-escape", "main.tex"], work, log, count)

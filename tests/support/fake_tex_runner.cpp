@@ -42,6 +42,14 @@ std::vector<std::pair<size_t, std::array<double, 4>>> PagesOf(const std::string&
   return pages;
 }
 
+bool HoldsAny(const Program& program, const std::vector<size_t>& pages) {
+  std::string chunk, error;
+  if (pages.empty() || !ReadWholeFile(program.argv.back(), chunk, error)) return false;
+  for (const auto& [page, margins] : PagesOf(chunk))
+    if (std::find(pages.begin(), pages.end(), page) != pages.end()) return true;
+  return false;
+}
+
 int FakeBbox(const Program& program, size_t index,
              const std::vector<std::array<double, 4>>& inkBoxes,
              const std::vector<size_t>& shownTwice, const LineSink& lines) {
@@ -120,6 +128,8 @@ std::vector<ProgramResult> FakeTexRunner::Run(const std::vector<Program>& progra
       for (size_t k = 0; k + 1 < program.argv.size(); ++k)
         if (program.argv[k] == "-o") output = program.argv[k + 1];
       result.exitCode = dvipsExit != 0 ? dvipsExit : (Write(output, postscript) ? 0 : 1);
+    } else if (HoldsAny(program, pagesWithErrors)) {
+      result.exitCode = 1;
     } else if (Option(program, "-sDEVICE=") == "bbox") {
       result.exitCode = FakeBbox(program, i, inkBoxes, pagesShownTwice, lines);
     } else {

@@ -32,6 +32,8 @@ class FakeTexRunner final : public ProcessRunner {
   std::function<void()> whileLatexRuns;
   /// Pages (1-based) whose graphic shows a page of its own: gs draws them twice.
   std::vector<size_t> pagesShownTwice;
+  /// Pages (1-based) whose PostScript has an error: gs fails on any chunk that holds one.
+  std::vector<size_t> pagesWithErrors;
   int latexExit = 0, dvipsExit = 0, gsExit = 0;
 
   std::vector<Program> calls;

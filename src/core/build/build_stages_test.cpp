@@ -241,10 +241,10 @@ struct TwoFigureBuild {
     tools.postscript = test::FakePostScript(2);
     tools.pagePdfs = {test::FakePagePdf(100, 50, "a"), test::FakePagePdf(100, 50, "b")};
   }
-  BuildResult Build(bool force = false) {
+  BuildResult Build(bool force = false, int jobs = 2) {
     BuildOptions options;
     options.master = doc.master();
-    options.jobs = 2;
+    options.jobs = jobs;
     options.force = force;
     BuildEvents events;
     messages.clear();
@@ -336,20 +336,28 @@ TEST(PageSplitTest, APercentSignInTheDirectoryStandsForItself) {
   EXPECT_EQ("/tmp/pages/0-%d.pdf", OutputPattern("/tmp/pages", 0));
 }
 
-TEST(BuildStagesTest, AGraphicThatShowsAPageOfItsOwnSpoilsOnlyItsChunk) {
+TEST(BuildStagesTest, AGraphicThatFailsOrShowsAPageOfItsOwnSpoilsOnlyItsFigure) {
   SKIP_ON_WINDOWS();
-  TwoFigureBuild build;
-  // The first graphic calls showpage itself: Ghostscript draws a page more in its chunk.
-  build.tools.pagesShownTwice = {1};
-  const BuildResult result = build.Build();
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ((std::vector<FigureOutcome>{FigureOutcome::kFailed, FigureOutcome::kMade}),
-            OutcomesOf(result));
-  EXPECT_EQ((std::vector<std::string>{
-                "gs drew 2 pages for the 1 pages 1-1 (a graphic there shows a page of its own); "
-                "their figures are not made",
-                "a.eps: not made: Ghostscript made no PDF of its page"}),
-            build.messages);
+  for (const bool error : {false, true}) {
+    SCOPED_TRACE(error ? "a PostScript error" : "a page of its own");
+    TwoFigureBuild build;
+    // The first graphic calls showpage itself, so that Ghostscript draws a page more in the
+    // chunk of both pages; or its PostScript stops Ghostscript there.
+    (error ? build.tools.pagesWithErrors : build.tools.pagesShownTwice) = {1};
+    const BuildResult result = build.Build(false, 1);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ((std::vector<FigureOutcome>{FigureOutcome::kFailed, FigureOutcome::kMade}),
+              OutcomesOf(result));
+    const std::string log = (build.doc.dir.path() / "main.kolvane/pages/gs1.out").string();
+    EXPECT_EQ(std::vector<std::string>{error ? "a.eps: not made: Ghostscript failed on its "
+                                               "PostScript; see " +
+                                                   log
+                                             : "a.eps: not made: it shows a page of its own (its "
+                                               "PostScript calls showpage)"},
+              build.messages);
+    EXPECT_EQ(test::DeliveredPdf(build.tools.pagePdfs[1]),
+              test::ReadFile(build.doc.dir.path() / "chap/b.pdf"));
+  }
 }
 
 TEST(BuildStagesTest, AnEditSavedWhileTheToolsRunIsBuiltNextTime) {
@@ -691,10 +699,8 @@ TEST(BuildStagesTest, FailuresOfTheToolsLeaveTheStateIncomplete) {
        0,
        1,
        2,
-       {"gs failed on pages 1-1; see {work}/pages/gs0.out",
-        "gs failed on pages 2-2; see {work}/pages/gs1.out",
-        "a.eps: not made: Ghostscript made no PDF of its page",
-        "chap/b.eps: not made: Ghostscript made no PDF of its page"},
+       {"a.eps: not made: Ghostscript failed on its PostScript; see {work}/pages/gs0.out",
+        "chap/b.eps: not made: Ghostscript failed on its PostScript; see {work}/pages/gs1.out"},
        0},
   };
   for (const Case& c : cases) {

@@ -184,6 +184,111 @@ std::vector<std::string> BitmapFonts(std::string_view postscript) {
   return fonts;
 }
 
+namespace {
+
+/// One round of conversion: each group of pages measured and written by two Ghostscript runs at
+/// once, each page's PDF cut to its ink and put in the page cache. A group of several pages
+/// that fails as a whole goes to `retry`; a page alone that fails is named. False when the
+/// build cannot go on (cancelled, or a file or program that cannot be had).
+bool ConvertGroups(const TexTools& tools, const PostScriptPages& postscript,
+                   const std::vector<const PageUse*>& useOnPage,
+                   const std::vector<std::string>& keys,
+                   const std::vector<std::vector<size_t>>& groups, size_t& runsSoFar,
+                   std::vector<size_t>& retry, PageSplit& split) {
+  const BuildPaths& paths = tools.paths;
+  std::string error;
+  auto fail = [&split](std::string text) {
+    split.messages.push_back({BuildMessage::Kind::kError, std::move(text)});
+    return false;
+  };
+  // Each page is drawn grown far past its graphic, as labels may stick out of it.
+  const PageMargins measuring{kMeasuringMargin, kMeasuringMargin, kMeasuringMargin,
+                              kMeasuringMargin};
+  const size_t base = runsSoFar;
+  runsSoFar += groups.size();
+  auto chunkFile = [&paths](size_t k) {
+    return (paths.pages / ("chunk" + std::to_string(k) + ".ps")).string();
+  };
+  std::vector<Program> runs;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    if (!WriteExactFile(
+            chunkFile(base + g),
+            PostScriptChunk(postscript, groups[g], [&](size_t) { return MarginsSetup(measuring); }),
+            error))
+      return fail(error);
+    Program measure = tools.Tool(GsArguments({"-sDEVICE=bbox"}, chunkFile(base + g)), "gs");
+    measure.environment.push_back(PrivateTemp(paths));
+    measure.output = Program::Output::kLines;
+    measure.outputFile.clear();
+    runs.push_back(std::move(measure));
+  }
+  for (size_t g = 0; g < groups.size(); ++g) {
+    std::vector<std::string> options = PdfwriteOptions();
+    options.push_back("-sOutputFile=" + OutputPattern(paths.pages, base + g));
+    runs.push_back(tools.Tool(GsArguments(options, chunkFile(base + g)), "gs",
+                              (paths.pages / ("gs" + std::to_string(base + g) + ".out")).string()));
+    runs.back().environment.push_back(PrivateTemp(paths));
+  }
+  std::vector<std::vector<std::string>> measured(groups.size());
+  const std::vector<ProgramResult> results =
+      tools.runner.Run(runs, tools.cancel, [&measured](size_t i, std::string_view line) {
+        if (i < measured.size()) measured[i].emplace_back(line);
+      });
+  for (const ProgramResult& result : results) split.cancelled = split.cancelled || result.cancelled;
+  if (split.cancelled) return false;
+
+  for (size_t g = 0; g < groups.size(); ++g) {
+    const ProgramResult& measure = results[g];
+    const ProgramResult& write = results[groups.size() + g];
+    if (!measure.started) return fail("cannot run gs: " + measure.error);
+    if (!write.started) return fail("cannot run gs: " + write.error);
+    const std::vector<size_t>& group = groups[g];
+    // A graphic that shows a page of its own shifts every later page of its chunk, so that no
+    // page can be told apart; a chunk that failed may have cut a page short. Such a chunk
+    // delivers nothing.
+    const auto boxes = InkBoxes(measured[g]);
+    const bool failed = measure.exitCode != 0 || write.exitCode != 0;
+    if (failed || boxes.size() != group.size()) {
+      if (group.size() > 1) {
+        retry.insert(retry.end(), group.begin(), group.end());
+        continue;
+      }
+      const std::string& log = runs[groups.size() + g].outputFile;
+      const std::string why =
+          failed ? "Ghostscript failed on its PostScript" + (log.empty() ? "" : "; see " + log)
+                 : "it shows a page of its own (its PostScript calls showpage)";
+      split.failures[group.front()] = why;
+      split.errors = true;
+      continue;
+    }
+    for (size_t index = 0; index < group.size(); ++index) {
+      const size_t page = group[index];
+      const fs::path written =
+          paths.pages / (std::to_string(base + g) + "-" + std::to_string(index + 1) + ".pdf");
+      std::string drawn;
+      if (!ReadWholeFile(written.string(), drawn, error)) continue;
+      const double ink[4] = {boxes[index][0], boxes[index][1], boxes[index][2], boxes[index][3]};
+      const CutPage cut = CutToInk(drawn, ink, useOnPage[page]->box);
+      if (!cut.failure.empty()) {
+        split.failures[page] = cut.failure;
+        continue;
+      }
+      split.margins[page] = cut.margins;
+      const fs::path cached = paths.pageCache / (keys[page] + ".pdf");
+      if (WriteExactFile(cached.string(), cut.pdf, error) &&
+          WriteExactFile((paths.pageCache / (keys[page] + ".margins")).string(),
+                         MarginsText(split.margins[page]), error)) {
+        split.pdfs[page] = cached;
+      } else if (WriteExactFile(written.string(), cut.pdf, error)) {
+        split.pdfs[page] = written;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, int jobs,
                      const std::function<void(BuildStage)>& entering) {
   PageSplit split;
@@ -232,6 +337,7 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
   fs::create_directory(paths.pageCache, ec);
   split.margins.resize(pages);
   split.pdfs.resize(pages);
+  split.failures.resize(pages);
 
   // A page whose PostScript (with everything before the pages that it runs on) was converted
   // before is taken from the cache: an edit of one figure converts its page alone.
@@ -254,100 +360,25 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
   }
   RemoveOtherEntries(paths.pageCache, keys);
 
-  const Chunking chunks = Chunks(todo.size(), jobs);
-  auto chunkFile = [&paths](const char* kind, size_t k) {
-    return (paths.pages / (kind + std::to_string(k) + ".ps")).string();
-  };
-  auto pagesOf = [&todo](const std::pair<size_t, size_t>& chunk) {
-    return std::vector<size_t>(todo.begin() + static_cast<std::ptrdiff_t>(chunk.first),
-                               todo.begin() + static_cast<std::ptrdiff_t>(chunk.second));
-  };
   if (entering) entering(BuildStage::kConverting);
-
-  // Each page is drawn grown far past its graphic (labels may stick out of it) by two runs at
-  // once: the bbox device measures what it draws while pdfwrite writes it; the PDF's page is
-  // then cut down to what was drawn.
-  const PageMargins measuring{kMeasuringMargin, kMeasuringMargin, kMeasuringMargin,
-                              kMeasuringMargin};
-  std::vector<Program> runs;
-  for (size_t k = 0; k < chunks.size(); ++k) {
-    if (!WriteExactFile(chunkFile("chunk", k),
-                        PostScriptChunk(postscript, pagesOf(chunks[k]),
-                                        [&](size_t) { return MarginsSetup(measuring); }),
-                        error))
-      return fail(error);
-    Program measure = tools.Tool(GsArguments({"-sDEVICE=bbox"}, chunkFile("chunk", k)), "gs");
-    measure.environment.push_back(PrivateTemp(paths));
-    measure.output = Program::Output::kLines;
-    measure.outputFile.clear();
-    runs.push_back(std::move(measure));
-  }
-  for (size_t k = 0; k < chunks.size(); ++k) {
-    std::vector<std::string> options = PdfwriteOptions();
-    options.push_back("-sOutputFile=" + OutputPattern(paths.pages, k));
-    runs.push_back(tools.Tool(GsArguments(options, chunkFile("chunk", k)), "gs",
-                              (paths.pages / ("gs" + std::to_string(k) + ".out")).string()));
-    runs.back().environment.push_back(PrivateTemp(paths));
-  }
-  std::vector<std::vector<std::string>> measured(chunks.size());
-  const std::vector<ProgramResult> results =
-      tools.runner.Run(runs, tools.cancel, [&measured](size_t i, std::string_view line) {
-        if (i < measured.size()) measured[i].emplace_back(line);
-      });
-  split.failures.resize(pages);
-  for (const ProgramResult& result : results) split.cancelled = split.cancelled || result.cancelled;
-  if (split.cancelled) return split;
-  for (size_t k = 0; k < chunks.size(); ++k) {
-    const ProgramResult& measure = results[k];
-    const ProgramResult& write = results[chunks.size() + k];
-    if (!measure.started) return fail("cannot run gs: " + measure.error);
-    if (!write.started) return fail("cannot run gs: " + write.error);
-    const std::vector<size_t> chunkPages = pagesOf(chunks[k]);
-    const std::string span =
-        std::to_string(chunkPages.front() + 1) + "-" + std::to_string(chunkPages.back() + 1);
-    // A chunk that failed delivers nothing: a page it wrote may be cut short.
-    if (measure.exitCode != 0 || write.exitCode != 0) {
-      const std::string& log = runs[chunks.size() + k].outputFile;
-      split.messages.push_back(
-          {BuildMessage::Kind::kError,
-           "gs failed on pages " + span + (log.empty() ? "" : "; see " + log)});
-      split.errors = true;
-      continue;
-    }
-    // A graphic that shows a page of its own shifts every later page of its chunk: then no
-    // page of the chunk can be told apart, and none is delivered.
-    const auto boxes = InkBoxes(measured[k]);
-    if (boxes.size() != chunkPages.size()) {
-      split.messages.push_back(
-          {BuildMessage::Kind::kError,
-           "gs drew " + std::to_string(boxes.size()) + " pages for the " +
-               std::to_string(chunkPages.size()) + " pages " + span +
-               " (a graphic there shows a page of its own); their figures are not made"});
-      split.errors = true;
-      continue;
-    }
-    for (size_t index = 0; index < chunkPages.size(); ++index) {
-      const size_t page = chunkPages[index];
-      const fs::path written =
-          paths.pages / (std::to_string(k) + "-" + std::to_string(index + 1) + ".pdf");
-      std::string drawn;
-      if (!ReadWholeFile(written.string(), drawn, error)) continue;
-      const double ink[4] = {boxes[index][0], boxes[index][1], boxes[index][2], boxes[index][3]};
-      const CutPage cut = CutToInk(drawn, ink, useOnPage[page]->box);
-      if (!cut.failure.empty()) {
-        split.failures[page] = cut.failure;
-        continue;
-      }
-      split.margins[page] = cut.margins;
-      const fs::path cached = paths.pageCache / (keys[page] + ".pdf");
-      if (WriteExactFile(cached.string(), cut.pdf, error) &&
-          WriteExactFile((paths.pageCache / (keys[page] + ".margins")).string(),
-                         MarginsText(split.margins[page]), error)) {
-        split.pdfs[page] = cached;
-      } else if (WriteExactFile(written.string(), cut.pdf, error)) {
-        split.pdfs[page] = written;
-      }
-    }
+  std::vector<std::vector<size_t>> groups;
+  for (const auto& [first, last] : Chunks(todo.size(), jobs))
+    groups.emplace_back(todo.begin() + static_cast<std::ptrdiff_t>(first),
+                        todo.begin() + static_cast<std::ptrdiff_t>(last));
+  size_t runsSoFar = 0;
+  std::vector<size_t> retry;
+  if (!ConvertGroups(tools, postscript, useOnPage, keys, groups, runsSoFar, retry, split))
+    return split;
+  // One graphic's PostScript error fails its whole chunk: each page of a failed chunk is tried
+  // again on its own, so that only the culprit fails, by name.
+  const size_t batch = static_cast<size_t>(std::max(jobs, 1));
+  for (size_t first = 0; first < retry.size(); first += batch) {
+    std::vector<std::vector<size_t>> alone;
+    for (size_t i = first; i < std::min(retry.size(), first + batch); ++i)
+      alone.push_back({retry[i]});
+    std::vector<size_t> unused;
+    if (!ConvertGroups(tools, postscript, useOnPage, keys, alone, runsSoFar, unused, split))
+      return split;
   }
   split.converted = true;
   return split;

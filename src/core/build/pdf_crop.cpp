@@ -106,8 +106,8 @@ std::optional<std::string> WithMediaBox(std::string_view pdf, const std::array<d
 
   const std::string value = "[" + NumberText(box[0]) + " " + NumberText(box[1]) + " " +
                             NumberText(box[2]) + " " + NumberText(box[3]) + "]";
-  const auto shift = static_cast<std::ptrdiff_t>(value.size()) -
-                     static_cast<std::ptrdiff_t>(close - open);
+  const auto shift =
+      static_cast<std::ptrdiff_t>(value.size()) - static_cast<std::ptrdiff_t>(close - open);
   std::string out;
   out.reserve(pdf.size() + value.size());
   out.append(pdf.substr(0, open)).append(value).append(pdf.substr(close, startxref - close));

@@ -55,7 +55,8 @@ TEST(PdfCropTest, OnlyAOnePagePdfWithItsTableIsCut) {
       {"a table of more entries than bytes",
        page.substr(0, page.find("0 5\n")) + "0 99999999\n" + page.substr(page.find("0 5\n") + 4)},
       {"two pages", twoPages},
-      {"no MediaBox", [&] {
+      {"no MediaBox",
+       [&] {
          std::string pdf = page;
          pdf.replace(pdf.find("/MediaBox"), 9, "/ArtBoxes");
          return pdf;
