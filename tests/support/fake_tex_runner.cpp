@@ -1,7 +1,6 @@
 #include "fake_tex_runner.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
@@ -165,9 +164,8 @@ std::string FakePagePdf(double width, double height, const std::string& tag) {
   std::string pdf = "%PDF-1.5\n% " + tag + "\n";
   std::string xref = "xref\n0 5\n0000000000 65535 f \n";
   for (size_t i = 0; i < std::size(objects); ++i) {
-    char entry[32];
-    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", pdf.size());
-    xref += entry;
+    const std::string offset = std::to_string(pdf.size());
+    xref += std::string(10 - offset.size(), '0') + offset + " 00000 n \n";
     pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
   }
   const size_t start = pdf.size();

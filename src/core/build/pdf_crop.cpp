@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 #include <vector>
 
 #include "build/numbers.h"
@@ -115,11 +114,12 @@ std::optional<std::string> WithMediaBox(std::string_view pdf, const std::array<d
   for (size_t entry : entries) {
     const size_t offset = OffsetAt(pdf, entry);
     if (offset < close) continue;
-    char digits[kOffsetDigits + 1];
-    std::snprintf(digits, sizeof digits, "%010zu",
-                  static_cast<size_t>(static_cast<std::ptrdiff_t>(offset) + shift));
+    std::string digits =
+        std::to_string(static_cast<size_t>(static_cast<std::ptrdiff_t>(offset) + shift));
+    if (digits.size() > kOffsetDigits) return std::nullopt;
+    digits.insert(0, kOffsetDigits - digits.size(), '0');
     out.replace(static_cast<size_t>(static_cast<std::ptrdiff_t>(entry) + shift), kOffsetDigits,
-                digits, kOffsetDigits);
+                digits);
   }
   out.append("startxref\n")
       .append(std::to_string(static_cast<std::ptrdiff_t>(xref) + shift))
