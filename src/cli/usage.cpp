@@ -17,9 +17,8 @@ bool SharedFlag(const CLI::Option* option) {
 
 /// `app`'s options but the positional and the flags both forms share.
 std::vector<const CLI::Option*> OwnOptions(const CLI::App& app) {
-  return app.get_options([](const CLI::Option* option) {
-    return option->nonpositional() && !SharedFlag(option);
-  });
+  return app.get_options(
+      [](const CLI::Option* option) { return option->nonpositional() && !SharedFlag(option); });
 }
 
 /// `text` broken at blanks into lines of at most 78 characters, each indented by two.
