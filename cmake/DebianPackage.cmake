@@ -61,7 +61,7 @@ set(CPACK_DEBIAN_CLI_DESCRIPTION
     "psfrag figures of a LaTeX document to PDF for pdflatex
 kolvane turns every psfrag figure of a LaTeX document into a PDF with its
 labels typeset, stored where pdflatex looks for it, so that the document
-builds with pdflatex. Its build command runs latex once on the real
+builds with pdflatex. Its build command runs LaTeX once on the real
 document, then dvips and Ghostscript, and redoes only what changed; labels
 are never cut. The companion LaTeX package kolvane.sty lays each PDF out
 as latex and dvips lay out the EPS.
