@@ -64,7 +64,7 @@ labels typeset, stored where pdflatex looks for it, so that the document
 builds with pdflatex. Its build command runs LaTeX once on the real
 document, then dvips and Ghostscript, and redoes only what changed; labels
 are never cut. The companion LaTeX package kolvane.sty lays each PDF out
-as latex and dvips lay out the EPS.
+as LaTeX and dvips lay out the EPS.
 .
 This package holds the command line, the companion package, the manual
 pages and the shell completion.")
