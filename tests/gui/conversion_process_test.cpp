@@ -64,7 +64,8 @@ class TestConversionProcess : public QObject {
 
 void TestConversionProcess::init() {
 #ifdef _WIN32
-  if (QTest::currentTestFunction() != QByteArrayLiteral("stopEndsTheInterpreterAndWhatItStartedOnWindows"))
+  if (QTest::currentTestFunction() !=
+      QByteArrayLiteral("stopEndsTheInterpreterAndWhatItStartedOnWindows"))
     QSKIP("the commands are shell scripts");
 #endif
 }
@@ -160,8 +161,8 @@ void TestConversionProcess::stopEndsTheInterpreterAndWhatItStartedOnWindows() {
   ConversionProcess conversion;
   QStringList emitted;
   Record(conversion, emitted);
-  const RunCommand spawn{"child.exe spawn sleeper.pid wait", {}, "child.exe spawn sleeper.pid wait",
-                         dir.str()};
+  const RunCommand spawn{
+      "child.exe spawn sleeper.pid wait", {}, "child.exe spawn sleeper.pid wait", dir.str()};
   conversion.Start({spawn, RunCommand{"echo next", {}, "echo next", dir.str()}});
   QTRY_COMPARE_WITH_TIMEOUT(emitted, QStringList{"started"}, 20000);
   const int sleeper = NumberIn(dir.path() / "sleeper.pid");

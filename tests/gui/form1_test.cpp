@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 
 #include "form_log.h"
@@ -73,6 +74,14 @@ std::string FigureDocument(const std::string& dir) {
          "\\pagestyle{empty}\r\n"
          "\\begin{document}\r\n" +
          blocks.toStdString() + "\r\n\\end{document}\r\n";
+}
+
+/// The directory as `MasterDir` and the figure document write it: with "/" between its parts,
+/// also on Windows, where the loaded path has "\\".
+std::string MasterDirOf(const ScopedTempDir& dir) {
+  std::string text = dir.str();
+  std::replace(text.begin(), text.end(), '\\', '/');
+  return text;
 }
 
 template <typename Widget>
@@ -445,7 +454,7 @@ void TestForm1::drops() {
   }
   QCOMPARE(edit1->text(), Q(dir.path() / loaded.toStdString()));
   QCOMPARE(status->text(), QStringLiteral("File loaded."));
-  QCOMPARE(Q(form.State().MasterDir), Q(dir.str()));
+  QCOMPARE(Q(form.State().MasterDir), Q(MasterDirOf(dir)));
   QCOMPARE(form.Buffers().MemMasterFile.Lines(),
            std::vector<std::string>{"% " + loaded.toStdString()});
 }
@@ -481,7 +490,7 @@ void TestForm1::loadButton() {
   }
   QCOMPARE(edit1->text(), Q(file));
   QCOMPARE(Find<QLabel>(form, "LabelStatus")->text(), QStringLiteral("File loaded."));
-  QCOMPARE(Q(form.State().MasterDir), Q(dir.str()));
+  QCOMPARE(Q(form.State().MasterDir), Q(MasterDirOf(dir)));
   QCOMPARE(form.Buffers().MemMasterFile.Lines(), (std::vector<std::string>{"a", "b"}));
 }
 
@@ -520,7 +529,7 @@ void TestForm1::failedLoadKeepsTheDirectoryAndPath() {
           QStringLiteral("Cannot read file \"%1\": it is a directory").arg(Q(folder)),
           QStringLiteral("Cannot open file \"%1\": No such file or directory").arg(Q(missing))}));
   QCOMPARE(Find<QLineEdit>(form, "Edit1")->text(), Q(good));
-  QCOMPARE(Q(form.State().MasterDir), Q(dir.str()));
+  QCOMPARE(Q(form.State().MasterDir), Q(MasterDirOf(dir)));
   QCOMPARE(Find<QLabel>(form, "LabelStatus")->text(), QStringLiteral(" "));
   QCOMPARE(form.Buffers().MemMasterFile.Count(), 0);
 
@@ -566,8 +575,8 @@ void TestForm1::generate() {
   written.sort();
   QCOMPARE(found, written);
   QCOMPARE(test::ReadFile(dir.path() / "gen" / (output.toStdString() + ".tex")),
-           FigureDocument(dir.str()));
-  QCOMPARE(Find<QPlainTextEdit>(form, "MemoGraph")->toPlainText(), FigureBlocks(dir.str()));
+           FigureDocument(MasterDirOf(dir)));
+  QCOMPARE(Find<QPlainTextEdit>(form, "MemoGraph")->toPlainText(), FigureBlocks(MasterDirOf(dir)));
   QCOMPARE(Find<QLabel>(form, "LabelStatus")->text(), QStringLiteral(" "));
   QCOMPARE(gauge->value(), 0);
   QVERIFY(moves.size() > 2);  // moved up during the scan, then back to 0
@@ -620,7 +629,7 @@ void TestForm1::generateSaveError() {
                QStringLiteral("Cannot use \"%1\\gen\": it is not a directory").arg(Q(dir.str()))});
   QCOMPARE(dialogs.messages, QStringList());
   QCOMPARE(Find<QLabel>(form, "LabelStatus")->text(), QStringLiteral("Saving data..."));
-  QCOMPARE(Find<QPlainTextEdit>(form, "MemoGraph")->toPlainText(), FigureBlocks(dir.str()));
+  QCOMPARE(Find<QPlainTextEdit>(form, "MemoGraph")->toPlainText(), FigureBlocks(MasterDirOf(dir)));
   QCOMPARE(Find<QProgressBar>(form, "CGauge1")->value(), 0);
   for (const char* name : {"Button1", "Generate", "Button2", "Panel1"})
     QVERIFY2(Find<QWidget>(form, name)->isEnabled(), name);
@@ -694,6 +703,7 @@ void TestForm1::controlsBlockedWhileGenerating() {
 /// A start-up directory that cannot be read: the three-line message, "Run!" disabled for good,
 /// Generate still works.
 void TestForm1::unreadableStartDirectory() {
+  if (!kPosixHost) QSKIP("Windows keeps a process's current directory from being removed");
   ScopedTempDir dir("kolvane start");
   test::WriteFile(dir.path() / "paper.tex", kMaster);
   const fs::path gone = dir.path() / "gone";
@@ -715,7 +725,7 @@ void TestForm1::unreadableStartDirectory() {
   Find<QPushButton>(form, "Generate")->click();
   QCOMPARE(dialogs.messages.size(), 1);
   QCOMPARE(dialogs.errors, QStringList());
-  QCOMPARE(test::ReadFile(dir.path() / "gen" / "figures.tex"), FigureDocument(dir.str()));
+  QCOMPARE(test::ReadFile(dir.path() / "gen" / "figures.tex"), FigureDocument(MasterDirOf(dir)));
   QVERIFY(!run->isEnabled());
 }
 
@@ -979,7 +989,7 @@ void TestForm1::startFileLoadsAsADrop() {
 
   LoadStartFile(form, Q(dir.path() / "sub" / ".." / "paper.tex"));
   QCOMPARE(Find<QLineEdit>(form, "Edit1")->text(), Q(dir.path() / "paper.tex"));
-  QCOMPARE(Q(form.State().MasterDir), Q(dir.str()));
+  QCOMPARE(Q(form.State().MasterDir), Q(MasterDirOf(dir)));
   QCOMPARE(dialogs.messages.size(), 1);
 }
 

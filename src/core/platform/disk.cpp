@@ -60,6 +60,14 @@ std::string HostPath(std::string path) {
   return path;
 }
 
+std::string ShownPath(std::string path) {
+#ifdef _WIN32
+  for (char& c : path)
+    if (c == '/') c = '\\';
+#endif
+  return path;
+}
+
 bool CreateDirectory(const std::string& path) {
   std::string reason;
   return CreateDirectory(path, reason);
