@@ -191,6 +191,7 @@ class TestForm1 : public QObject {
   void runWithoutGenerateInThisWindow();
   void runGoesThroughTheGivenRunner();
   void closingDuringARunAsksAndStopsTheChildren();
+  void closingDuringARunStopsTheBatchScriptsProgramsOnWindows();
   void startFileLoadsAsADrop();
 };
 
@@ -972,6 +973,39 @@ void TestForm1::closingDuringARunAsksAndStopsTheChildren() {
   QTRY_VERIFY(!ProcessRuns(shell) && !ProcessRuns(sleeper));
   QCOMPARE(Find<QLabel>(form, "LabelStatus")->text(), QStringLiteral("Conversion stopped."));
   QCOMPARE(finished.size(), 0);
+}
+
+/// On Windows "Run!" starts runme.bat with the command interpreter; stopping it when the window
+/// closes ends the program the script started and the one that program started in turn.
+void TestForm1::closingDuringARunStopsTheBatchScriptsProgramsOnWindows() {
+#ifndef _WIN32
+  QSKIP("the Windows form of the test above");
+#else
+  ScopedTempDir dir("kolvane close");
+  test::WriteFile(dir.path() / "paper.tex", kMaster);
+  ScriptedDialogs dialogs;
+  TForm1 form(dialogs);
+  QVERIFY(Drop(form, dir.path() / "paper.tex"));
+  Find<QPushButton>(form, "Generate")->click();
+  const fs::path gen = dir.path() / "gen";
+  QVERIFY(fs::exists(gen / "runme.bat"));
+  fs::copy_file(KOLVANE_TEST_CHILD, gen / "child.exe");
+  test::WriteFile(gen / "runme.bat", "@child.exe spawn sleeper.pid wait\r\n");
+  form.show();
+  QSignalSpy finished(&form, &TForm1::ConversionFinished);
+  Find<QPushButton>(form, "Button2")->click();
+  QTRY_VERIFY_WITH_TIMEOUT(fs::exists(gen / "sleeper.pid") && NumberIn(gen / "sleeper.pid") > 0,
+                           20000);
+  const int sleeper = NumberIn(gen / "sleeper.pid");
+  QVERIFY(ProcessRuns(sleeper));
+
+  dialogs.nextAnswer = true;
+  QVERIFY(form.close());
+  QVERIFY(!form.Converting());
+  QTRY_VERIFY(!ProcessRuns(sleeper));
+  QCOMPARE(Find<QLabel>(form, "LabelStatus")->text(), QStringLiteral("Conversion stopped."));
+  QCOMPARE(finished.size(), 0);
+#endif
 }
 
 void TestForm1::startFileLoadsAsADrop() {
