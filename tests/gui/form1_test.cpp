@@ -193,6 +193,7 @@ class TestForm1 : public QObject {
   void closingDuringARunAsksAndStopsTheChildren();
   void closingDuringARunStopsTheBatchScriptsProgramsOnWindows();
   void startFileLoadsAsADrop();
+  void folderNamedOutsideAscii();
 };
 
 void TestForm1::startState() {
@@ -1025,6 +1026,21 @@ void TestForm1::startFileLoadsAsADrop() {
   QCOMPARE(Find<QLineEdit>(form, "Edit1")->text(), Q(dir.path() / "paper.tex"));
   QCOMPARE(Q(form.State().MasterDir), Q(MasterDirOf(dir)));
   QCOMPARE(dialogs.messages.size(), 1);
+}
+
+/// A folder named outside ASCII: the window hands the core its paths as the core reads them
+/// (UTF-8 on Windows, whatever the ANSI code page), so loading and Generate reach that folder.
+void TestForm1::folderNamedOutsideAscii() {
+  ScopedTempDir dir("kolvane J\xc3\xbcrgen M\xc3\xbcller");
+  test::WriteFile(dir.path() / "paper.tex", kMaster);
+  ScriptedDialogs dialogs;
+  TForm1 form(dialogs);
+  form.LoadMasterFile(Q(dir.str() + "/paper.tex"));
+  QCOMPARE(dialogs.errors, QStringList());
+  QCOMPARE(Q(form.State().MasterDir), Q(MasterDirOf(dir)));
+  Find<QPushButton>(form, "Generate")->click();
+  QCOMPARE(dialogs.errors, QStringList());
+  QCOMPARE(test::ReadFile(dir.path() / "gen" / "figures.tex"), FigureDocument(MasterDirOf(dir)));
 }
 
 }  // namespace kolvane
