@@ -140,8 +140,8 @@ TEST(CliTest, Errors) {
   fs::create_directories(dir.path() / "gen" / "figures.tex");
   o = Cli({"--quiet", "--target", "unix", dir.str() + "/paper.tex"});
   EXPECT_EQ(1, o.status);
-  EXPECT_EQ("kolvane: Cannot create file \"" + dir.path().generic_string() +
-                "/gen/figures.tex\": Is a directory\n",
+  EXPECT_EQ("kolvane: Cannot create file \"" + (dir.path() / "gen" / "figures.tex").string() +
+                "\": Is a directory\n",
             o.err);
 
   o = Cli({"--target", "amiga", "x.tex"});
