@@ -6,6 +6,7 @@
 
 #include "build/file_hash.h"
 #include "build/numbers.h"
+#include "build/page_keys.h"
 #include "build/pdf_crop.h"
 #include "build/pdf_info.h"
 #include "build/postscript_split.h"
@@ -78,15 +79,6 @@ bool ParseMargins(const std::string& text, PageMargins& margins) {
 }
 
 /// dvips dates its output; the date changes nothing a page shows.
-std::string WithoutCreationDate(std::string_view prolog) {
-  constexpr std::string_view kDate = "\n%%CreationDate:";
-  const size_t at = prolog.find(kDate);
-  if (at == std::string_view::npos) return std::string(prolog);
-  const size_t end = prolog.find('\n', at + 1);
-  return std::string(prolog.substr(0, at)) +
-         std::string(end == std::string_view::npos ? "" : prolog.substr(end));
-}
-
 /// Keeps the cache to this build's pages: files named by another key go.
 void RemoveOtherEntries(const fs::path& cache, const std::vector<std::string>& keys) {
   std::error_code ec;
@@ -339,16 +331,17 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
   split.pdfs.resize(pages);
   split.failures.resize(pages);
 
-  // A page whose PostScript (with everything before the pages that it runs on) was converted
-  // before is taken from the cache: an edit of one figure converts its page alone.
-  const std::string common = BuildFingerprint() + HashBytes(ConversionRecipe()) +
-                             HashBytes(WithoutCreationDate(postscript.prolog)) +
-                             HashBytes(postscript.trailer);
+  // A page whose PostScript (with what it uses of everything before the pages) was converted
+  // before is taken from the cache: an edit of one figure converts its page alone, even one
+  // that brings a glyph or a font into the document.
+  const std::string common =
+      BuildFingerprint() + HashBytes(ConversionRecipe()) + HashBytes(postscript.trailer);
+  const std::vector<std::string> keyTexts = PageKeyTexts(postscript);
   std::vector<std::string> keys(pages);
   std::vector<size_t> todo;
   for (size_t page = 0; page < pages; ++page) {
     if (useOnPage[page] == nullptr) continue;  // no graphic: nothing to convert
-    keys[page] = HashBytes(common + HashBytes(postscript.pages[page]));
+    keys[page] = HashBytes(common + HashBytes(keyTexts[page]));
     const fs::path cached = paths.pageCache / (keys[page] + ".pdf");
     std::string margins;
     if (fs::is_regular_file(cached, ec) &&
