@@ -260,8 +260,14 @@ BuildResult Run::Go() {
 
   std::vector<fs::path> graphics;
   for (const PlannedFigure& figure : figures) graphics.push_back(figure.source);
-  BuildState state = StateAfter(previous, latex.inputs, graphics, written, result_.total,
-                                result_.ok && !unresolved);
+  // What dvips read besides latex's files (a `\special{header=...}`) is as much an input.
+  std::vector<std::string> inputs = latex.inputs;
+  for (const std::string& read : split.reads)
+    if (!InsideByName(fs::path(read), paths_.work) &&
+        std::find(inputs.begin(), inputs.end(), read) == inputs.end())
+      inputs.push_back(read);
+  BuildState state =
+      StateAfter(previous, inputs, graphics, written, result_.total, result_.ok && !unresolved);
   for (const FileStamp& input : state.inputs)
     if (fs::last_write_time(fs::path(input.path), ec) >= started) state.complete = false;
   if (!WriteFileIfChanged(paths_.graphicBoxes.string(), GraphicBoxesText(graphics), error))

@@ -730,9 +730,40 @@ TEST(BuildStagesTest, TheToolsSettingsComeWithEveryTool) {
   // dvips finds what latex wrote into the build directory for it.
   const Program& dvips = build.tools.calls[1];
   const std::string work = (build.doc.dir.path() / "main.kolvane").string();
-  ASSERT_EQ(5u, dvips.environment.size());
+  ASSERT_EQ(6u, dvips.environment.size());
   EXPECT_EQ(0u, dvips.environment[3].rfind("TEXPICTS=" + work + ":", 0)) << dvips.environment[3];
   EXPECT_EQ(0u, dvips.environment[4].rfind("DVIPSHEADERS=" + work + ":", 0));
+  // kpathsea names what dvips reads.
+  EXPECT_EQ("KPATHSEA_DEBUG=4", dvips.environment[5]);
+}
+
+TEST(BuildStagesTest, AnEditOfAFileDvipsReadIsAChange) {
+  SKIP_ON_WINDOWS();
+  TwoFigureBuild build;
+  const fs::path header = build.doc.dir.path() / "hdr.ps";
+  const fs::path work = build.doc.dir.path() / "main.kolvane";
+  test::WriteFile(header, "/kvword (one) def\n");
+  // `\special{header=hdr.ps}`: latex never reads the file, dvips does.
+  build.tools.dvipsOutput =
+      "kdebug:fopen(./hdr.ps, rb) => 0x55ec616b3570\n"
+      "kdebug:fopen(" +
+      (work / "main.dvi").string() +
+      ", rb) => 0x55\n"
+      "dvips: a line of its own\n";
+  ASSERT_TRUE(build.Build().ok);
+  std::vector<std::string> inputs;
+  for (const FileStamp& stamp : build.State().inputs) inputs.push_back(stamp.path);
+  EXPECT_NE(inputs.end(), std::find(inputs.begin(), inputs.end(), header.string()));
+  EXPECT_EQ(inputs.end(), std::find(inputs.begin(), inputs.end(), (work / "main.dvi").string()));
+  EXPECT_EQ("dvips: a line of its own\n", test::ReadFile(work / "dvips.out"));
+  ASSERT_TRUE(build.Build().upToDate);
+
+  test::WriteFile(header, "/kvword (two) def\n");
+  const BuildResult result = build.Build();
+  EXPECT_FALSE(result.upToDate);
+  EXPECT_TRUE(result.ok);
+  ASSERT_FALSE(build.tools.calls.empty());
+  EXPECT_EQ("latex", build.tools.Names().front());
 }
 
 }  // namespace

@@ -49,6 +49,8 @@ struct PageSplit {
   std::vector<std::string> bitmapFonts;
   /// How far each page grew past its graphic's box.
   std::vector<PageMargins> margins;
+  /// The files dvips read, by kpathsea's account.
+  std::vector<std::string> reads;
   bool errors = false;  // a Ghostscript run failed
   std::vector<BuildMessage> messages;
 };
