@@ -146,6 +146,13 @@ BuildResult Run::Go() {
              "\": " + (fs::exists(paths_.master, ec) ? "not a regular file" : "no such file")});
     return result_;
   }
+  // Figures for a document pdflatex cannot typeset are of no use.
+  const std::string name = paths_.master.filename().string();
+  if (const std::string why = NamePdflatexCannotTake(name); !why.empty()) {
+    Say({BuildMessage::Kind::kError,
+         "pdflatex cannot take the name \"" + name + "\" (" + why + "); rename the master file"});
+    return result_;
+  }
   // One build of a document at a time: two would write the same files.
   const fs::file_status work = fs::symlink_status(paths_.work, ec);
   if (fs::exists(work) && (fs::is_symlink(work) || !fs::is_directory(work))) {
@@ -166,7 +173,7 @@ BuildResult Run::Go() {
   const BuildState previous = PreviousState(paths_);
   if (UpToDate(previous, BuildFingerprint())) {
     result_.made = result_.total = previous.figures;
-    result_.upToDate = result_.ok = true;
+    result_.upToDate = result_.ok = result_.counted = true;
     return result_;
   }
 
@@ -175,13 +182,16 @@ BuildResult Run::Go() {
   const fs::file_time_type started = fs::file_time_type::clock::now();
   Progress(BuildStage::kLatex, 0, 0);
   const std::optional<std::vector<std::string>> unchanged = OnlyDrawingsChanged(paths_, previous);
-  LatexPass latex = unchanged ? ReadLatexOutput(paths_, *unchanged) : RunLatexPass(tools_);
+  LatexPass latex =
+      unchanged ? ReadLatexOutput(paths_, *unchanged) : RunLatexPass(tools_, options_.timeout);
   Say(std::move(latex.messages));
   if (latex.cancelled) return Cancelled();
   if (!latex.ran) return result_;
 
   std::vector<PlannedFigure> figures = PlanFigures(paths_, latex.log, latex.inputs);
   result_.total = static_cast<int>(figures.size());
+  result_.counted = true;
+  result_.stoppedEarly = latex.log.stoppedEarly;
 
   const size_t pages = latex.log.pages.size();
   PageSplit split;

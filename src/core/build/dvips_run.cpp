@@ -26,8 +26,7 @@ bool ReadOpen(std::string_view record, std::string_view& name) {
   const size_t comma = call.rfind(", ");
   if (comma == std::string_view::npos || comma == 0) return false;
   const std::string_view mode = call.substr(comma + 2);
-  if (mode.empty() || mode.front() != 'r' || mode.find('+') != std::string_view::npos)
-    return false;
+  if (mode.empty() || mode.front() != 'r' || mode.find('+') != std::string_view::npos) return false;
   name = call.substr(0, comma);
   return true;
 }
@@ -69,17 +68,16 @@ DvipsRun RunDvips(const TexTools& tools) {
   run.program.output = Program::Output::kLines;
   run.program.outputFile.clear();
   std::string trace, own;
-  run.result = tools.runner.RunOne(
-      run.program, tools.cancel, [&](size_t, std::string_view line) {
-        trace.append(line).push_back('\n');
-        const std::string_view part = UntracedPart(line);
-        if (part.empty() && line.size() > 0) return;
-        if (log.empty()) {
-          std::fprintf(stderr, "%.*s\n", static_cast<int>(part.size()), part.data());
-        } else {
-          own.append(part).push_back('\n');
-        }
-      });
+  run.result = tools.runner.RunOne(run.program, tools.cancel, [&](size_t, std::string_view line) {
+    trace.append(line).push_back('\n');
+    const std::string_view part = UntracedPart(line);
+    if (part.empty() && line.size() > 0) return;
+    if (log.empty()) {
+      std::fprintf(stderr, "%.*s\n", static_cast<int>(part.size()), part.data());
+    } else {
+      own.append(part).push_back('\n');
+    }
+  });
   run.program.outputFile = log;
   std::string error;
   if (!log.empty()) WriteExactFile(log, own, error);

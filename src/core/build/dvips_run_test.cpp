@@ -25,9 +25,10 @@ TEST(DvipsRunTest, TheTraceNamesEveryFileReadOnceAndNothingElse) {
       "kdebug:fopen(/doc/x.ps, r+) => 0x55\n"
       "kdebug:fopen(, r) => 0x55\n"
       "kdebug:fopen(no arrow\n";
-  EXPECT_EQ((std::vector<std::string>{"/usr/share/texmf/web2c/texmf.cnf", "/var/lib/config-paper.ps",
-                                      "/doc/hdr.ps", "/doc/figs/my, odd) => name.eps"}),
-            TracedReads(trace, "/doc"));
+  EXPECT_EQ(
+      (std::vector<std::string>{"/usr/share/texmf/web2c/texmf.cnf", "/var/lib/config-paper.ps",
+                                "/doc/hdr.ps", "/doc/figs/my, odd) => name.eps"}),
+      TracedReads(trace, "/doc"));
   EXPECT_EQ("{/a/config.ps}", UntracedPart("{/a/config.ps}kdebug:fopen(/b, r) => 0x1"));
   EXPECT_EQ("dvips: Could not find figure file x.eps; continuing.",
             UntracedPart("dvips: Could not find figure file x.eps; continuing."));

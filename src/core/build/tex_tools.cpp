@@ -1,6 +1,7 @@
 #include "build/tex_tools.h"
 
 #include <cstdlib>
+#include <string_view>
 
 namespace kolvane {
 
@@ -21,8 +22,31 @@ std::vector<std::string> TexEnvironment() {
   return {"max_print_line=100000", "error_line=254", "half_error_line=238"};
 }
 
-std::string TexName(const std::string& name) {
-  return name.find(' ') == std::string::npos ? name : "\"" + name + "\"";
+std::string TexInput(const std::string& name) {
+  const std::string quote = name.find(' ') == std::string::npos ? "" : "\"";
+  constexpr std::string_view kSpecial = "{}#%\\~^";
+  if (name.find_first_of(kSpecial) == std::string::npos)
+    return "\\input{" + quote + name + quote + "}";
+  // Each such character as \string gives it, with no escape character: one of the name.
+  std::string literal;
+  for (char c : name) {
+    if (kSpecial.find(c) != std::string_view::npos) literal += "\\string\\";
+    literal += c;
+  }
+  return "\\begingroup\\escapechar=-1 \\edef\\x{\\endgroup\\noexpand\\input{" + quote + literal +
+         quote + "}}\\x";
+}
+
+std::string NamePdflatexCannotTake(const std::string& name) {
+  if (name.starts_with("{")) return "it reads a { at its start as the start of a group";
+  if (name.starts_with("-")) return "it takes the name for an option";
+  if (name.find('%') != std::string::npos) return "TeX reads % as the start of a comment";
+  if (name.find('\\') != std::string::npos) return "TeX reads \\ as the start of a command";
+  if (name.find('~') != std::string::npos) return "TeX reads ~ as a command";
+  if (name.find('"') != std::string::npos) return "TeX reads \" as a quote";
+  if (name.find("^^") != std::string::npos) return "TeX reads ^^ as a character code";
+  if (name.find("  ") != std::string::npos) return "TeX reads two blanks as one";
+  return "";
 }
 
 std::string SearchPathFirst(const char* variable, const std::filesystem::path& dir) {
@@ -32,6 +56,12 @@ std::string SearchPathFirst(const char* variable, const std::filesystem::path& d
   constexpr char kSeparator = ':';
 #endif
   const char* inherited = std::getenv(variable);
+  // kpathsea reads braces, commas, `$` and the separator in a path as its own, with no way to
+  // escape them: such a directory (a master named `a}b.tex` has one) is left out. latex still
+  // finds what it wrote in its output directory, where TeX Live looks too.
+  if (dir.string().find_first_of(std::string("{},$") + kSeparator) != std::string::npos)
+    return std::string(variable) + "=" +
+           (inherited != nullptr ? inherited : std::string(1, kSeparator));
   return std::string(variable) + "=" + dir.string() + kSeparator +
          (inherited != nullptr ? inherited : "");
 }

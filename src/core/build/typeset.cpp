@@ -71,7 +71,7 @@ TypesetResult BuildAndTypeset(const BuildOptions& options, const BuildEvents& ev
     }
     Program pdflatex = tools.Tool(
         {"pdflatex", "-interaction=nonstopmode", "-file-line-error", "-jobname=" + paths.stem,
-         "\\RequirePackage{kolvane}\\input{" + TexName(paths.master.filename().string()) + "}"},
+         "\\RequirePackage{kolvane}" + TexInput(paths.master.filename().string())},
         "pdflatex");
     // The companion package is written into the build directory, searched first.
     pdflatex.environment.push_back(SearchPathFirst("TEXINPUTS", paths.work));
