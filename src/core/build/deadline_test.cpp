@@ -17,7 +17,8 @@ TEST(DeadlineTest, RequestedWhenTheTimeRunsOutOrTheOuterOneIs) {
     Deadline expiring(&outer, 1);
     ASSERT_NE(nullptr, expiring.cancel());
     EXPECT_FALSE(expiring.cancel()->Requested());
-    while (!expiring.cancel()->Requested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!expiring.cancel()->Requested())
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(expiring.Expired());
     EXPECT_FALSE(outer.Requested());
   }

@@ -7,17 +7,17 @@ namespace {
 
 TEST(RunawayTest, TheArgumentIsFoundWhereItBeginsAsTeXShowedIt) {
   const std::string document =
-      "\\begin{figure}[h]\n"                             // 1
-      "  \\psfrag{TAGA}{alphaword}\n"                    // 2
-      "  \\includegraphics{a}\n"                         // 3
-      "\\end{figure}\n"                                  // 4
-      "\\begin{figure}[h] % a figure (100%)\n"           // 5
-      "  \\psfrag{TAGB}{\\textbf{betaword}\n"            // 6
-      "  \\includegraphics{b}% \\psfrag{X}{no}\n"        // 7
-      "\n"                                               // 8
-      "  \\def\\x#1{#1}\\includegraphics{c}\n"           // 9
-      "\\end{figure}\n"                                  // 10
-      "\\end{document}\n";                               // 11
+      "\\begin{figure}[h]\n"                       // 1
+      "  \\psfrag{TAGA}{alphaword}\n"              // 2
+      "  \\includegraphics{a}\n"                   // 3
+      "\\end{figure}\n"                            // 4
+      "\\begin{figure}[h] % a figure (100%)\n"     // 5
+      "  \\psfrag{TAGB}{\\textbf{betaword}\n"      // 6
+      "  \\includegraphics{b}% \\psfrag{X}{no}\n"  // 7
+      "\n"                                         // 8
+      "  \\def\\x#1{#1}\\includegraphics{c}\n"     // 9
+      "\\end{figure}\n"                            // 10
+      "\\end{document}\n";                         // 11
   struct Case {
     const char* name;
     const char* shown;
