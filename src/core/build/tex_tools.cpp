@@ -56,10 +56,10 @@ std::string SearchPathFirst(const char* variable, const std::filesystem::path& d
   constexpr char kSeparator = ':';
 #endif
   const char* inherited = std::getenv(variable);
-  // kpathsea reads braces, commas, `$` and the separator in a path as its own, with no way to
-  // escape them: such a directory (a master named `a}b.tex` has one) is left out. latex still
-  // finds what it wrote in its output directory, where TeX Live looks too.
-  if (dir.string().find_first_of(std::string("{},$") + kSeparator) != std::string::npos)
+  // kpathsea reads braces, `$` and the separator in a path as its own, with no way to escape
+  // them: such a directory (a master named `a}b.tex` has one) is left out, rather than searched
+  // as another. latex still finds what it wrote in its output directory, where TeX Live looks.
+  if (dir.string().find_first_of(std::string("{}$") + kSeparator) != std::string::npos)
     return std::string(variable) + "=" +
            (inherited != nullptr ? inherited : std::string(1, kSeparator));
   return std::string(variable) + "=" + dir.string() + kSeparator +
