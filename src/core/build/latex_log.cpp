@@ -141,9 +141,14 @@ LatexLog ParseLatexLog(std::string_view log) {
   // "Runaway argument?", the line of tokens.
   bool inError = false, runawayNext = false;
   std::string runaway;
+  // psfrag's labels come before their graphic: one that ran away spoils the next graphic.
+  std::vector<size_t> labelErrors;
   auto addError = [&](LogError error) {
     error.figure = figure;
     error.runaway = std::exchange(runaway, std::string());
+    if (error.figure.empty() && !error.runaway.empty() &&
+        error.message.find("psfrag") != std::string::npos)
+      labelErrors.push_back(result.errors.size());
     result.errors.push_back(std::move(error));
     inError = true;
   };
@@ -157,6 +162,8 @@ LatexLog ParseLatexLog(std::string_view log) {
       runawayNext = true;
     } else if (StartsWith(line, hook::kFigure)) {
       figure = std::string(line.substr(hook::kFigure.size()));
+      for (size_t index : labelErrors) result.errors[index].figure = figure;
+      labelErrors.clear();
     } else if (StartsWith(line, hook::kPage)) {
       PageUse use;
       if (ParsePage(line.substr(hook::kPage.size()), use)) result.pages.push_back(std::move(use));

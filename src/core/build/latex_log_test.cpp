@@ -148,6 +148,12 @@ TEST(LatexLogTest, TheFilesOpenAndARunawayArgumentsPlace) {
     EXPECT_EQ(c.line, log.errors.back().line);
     EXPECT_EQ(c.runaway, log.errors.back().runaway);
   }
+  // A psfrag label that ran away spoils the graphic it was for, the next one.
+  const LatexLog label = ParseLatexLog(
+      "Runaway argument?\n{beta \n./main.tex:11: Paragraph ended before \\@@@psfrag was "
+      "complete.\n\nkolvane:figure:b.eps\nkolvane:page:2:13:eps\nkolvane:figure:c.eps\n");
+  ASSERT_EQ(1u, label.errors.size());
+  EXPECT_EQ("b.eps", label.errors[0].figure);
   LogError placeless{"main.tex", 0, "File ended while scanning use of \\x.", "", ""};
   EXPECT_EQ("main.tex: File ended while scanning use of \\x.", FormatError(placeless));
 }
