@@ -126,6 +126,12 @@ std::vector<ProgramResult> FakeTexRunner::Run(const std::vector<Program>& progra
       std::string output;
       for (size_t k = 0; k + 1 < program.argv.size(); ++k)
         if (program.argv[k] == "-o") output = program.argv[k + 1];
+      if (program.output == Program::Output::kLines && lines) {
+        std::istringstream printed(dvipsOutput);
+        for (std::string line; std::getline(printed, line);) lines(i, line);
+      } else if (program.output == Program::Output::kFile) {
+        Write(program.outputFile, dvipsOutput);
+      }
       result.exitCode = dvipsExit != 0 ? dvipsExit : (Write(output, postscript) ? 0 : 1);
     } else if (HoldsAny(program, pagesWithErrors)) {
       result.exitCode = 1;

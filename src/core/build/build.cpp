@@ -166,6 +166,13 @@ BuildResult Run::Go() {
              "\": " + (fs::exists(paths_.master, ec) ? "not a regular file" : "no such file")});
     return result_;
   }
+  // Figures for a document pdflatex cannot typeset are of no use.
+  const std::string name = paths_.master.filename().string();
+  if (const std::string why = NamePdflatexCannotTake(name); !why.empty()) {
+    Say({BuildMessage::Kind::kError,
+         "pdflatex cannot take the name \"" + name + "\" (" + why + "); rename the master file"});
+    return result_;
+  }
   // One build of a document at a time: two would write the same files.
   const fs::file_status work = fs::symlink_status(paths_.work, ec);
   if (fs::exists(work) && (fs::is_symlink(work) || !fs::is_directory(work))) {
@@ -186,7 +193,7 @@ BuildResult Run::Go() {
   const BuildState previous = PreviousState(paths_);
   if (UpToDate(previous, BuildFingerprint())) {
     result_.made = result_.total = previous.figures;
-    result_.upToDate = result_.ok = true;
+    result_.upToDate = result_.ok = result_.counted = true;
     return result_;
   }
 
@@ -195,13 +202,16 @@ BuildResult Run::Go() {
   const fs::file_time_type started = FileSystemNow(paths_.work / "started");
   Progress(BuildStage::kLatex, 0, 0);
   const std::optional<std::vector<std::string>> unchanged = OnlyDrawingsChanged(paths_, previous);
-  LatexPass latex = unchanged ? ReadLatexOutput(paths_, *unchanged) : RunLatexPass(tools_);
+  LatexPass latex =
+      unchanged ? ReadLatexOutput(paths_, *unchanged) : RunLatexPass(tools_, options_.timeout);
   Say(std::move(latex.messages));
   if (latex.cancelled) return Cancelled();
   if (!latex.ran) return result_;
 
   std::vector<PlannedFigure> figures = PlanFigures(paths_, latex.log, latex.inputs);
   result_.total = static_cast<int>(figures.size());
+  result_.counted = true;
+  result_.stoppedEarly = latex.log.stoppedEarly;
 
   const size_t pages = latex.log.pages.size();
   PageSplit split;
@@ -280,8 +290,14 @@ BuildResult Run::Go() {
 
   std::vector<fs::path> graphics;
   for (const PlannedFigure& figure : figures) graphics.push_back(figure.source);
-  BuildState state = StateAfter(previous, latex.inputs, graphics, written, result_.total,
-                                result_.ok && !unresolved);
+  // What dvips read besides latex's files (a `\special{header=...}`) is as much an input.
+  std::vector<std::string> inputs = latex.inputs;
+  for (const std::string& read : split.reads)
+    if (!InsideByName(fs::path(read), paths_.work) &&
+        std::find(inputs.begin(), inputs.end(), read) == inputs.end())
+      inputs.push_back(read);
+  BuildState state =
+      StateAfter(previous, inputs, graphics, written, result_.total, result_.ok && !unresolved);
   for (const FileStamp& input : state.inputs)
     if (fs::last_write_time(fs::path(input.path), ec) >= started) state.complete = false;
   if (!WriteFileIfChanged(paths_.graphicBoxes.string(), GraphicBoxesText(graphics), error))

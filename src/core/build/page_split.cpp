@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "build/dvips_run.h"
 #include "build/file_hash.h"
 #include "build/numbers.h"
 #include "build/page_keys.h"
@@ -299,18 +300,13 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
     split.messages.push_back({BuildMessage::Kind::kError, std::move(text)});
     return split;
   };
-  Program dvips = tools.Tool(
-      {"dvips", "-q", "-R1", "-K", "-o", paths.ps.string(), paths.dvi.string()}, "dvips");
-  // What latex wrote for dvips (hyperref's and bookmark's headers, `\special{header=}` and
-  // `PSfile=` files of the run) lies in the build directory; dvips runs beside the master.
-  for (const char* variable : {"TEXPICTS", "DVIPSHEADERS"})
-    dvips.environment.push_back(SearchPathFirst(variable, paths.work));
-  const ProgramResult dvipsResult = tools.runner.RunOne(dvips, tools.cancel);
-  if (dvipsResult.cancelled) {
+  const DvipsRun dvips = RunDvips(tools);
+  split.reads = dvips.reads;
+  if (dvips.result.cancelled) {
     split.cancelled = true;
     return split;
   }
-  if (std::string why = ToolFailure(dvips, dvipsResult, "dvips", true); !why.empty())
+  if (std::string why = ToolFailure(dvips.program, dvips.result, "dvips", true); !why.empty())
     return fail(why);
 
   std::string text, error;

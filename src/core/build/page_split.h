@@ -66,6 +66,8 @@ struct PageSplit {
   std::vector<PageMargins> margins;
   /// Why a page Ghostscript wrote cannot be delivered; empty for the others.
   std::vector<std::string> failures;
+  /// The files dvips read, by kpathsea's account.
+  std::vector<std::string> reads;
   bool errors = false;  // a Ghostscript run failed
   std::vector<BuildMessage> messages;
 };
