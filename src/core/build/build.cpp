@@ -74,7 +74,8 @@ std::vector<std::string> UndefinedInLabels(const PlannedFigure& figure, const La
 /// The files the last build read besides its graphics, when only graphics changed since, each
 /// keeping its bounding box: then that build's latex run still holds, and none is needed.
 std::optional<std::vector<std::string>> OnlyDrawingsChanged(const BuildPaths& paths,
-                                                            const BuildState& previous) {
+                                                            const BuildState& previous,
+                                                            std::vector<std::string>& drawings) {
   std::error_code ec;
   std::string text, error;
   if (!previous.complete || previous.fingerprint != BuildFingerprint() ||
@@ -88,11 +89,30 @@ std::optional<std::vector<std::string>> OnlyDrawingsChanged(const BuildPaths& pa
     if (graphic == boxes.end()) {
       if (!StillTheSame(input)) return std::nullopt;
       others.push_back(input.path);
-    } else if (!StillTheSame(input) && BoxesHash(input.path) != graphic->second) {
-      return std::nullopt;
+    } else if (!StillTheSame(input)) {
+      if (BoxesHash(input.path) != graphic->second) return std::nullopt;
+      drawings.push_back(fs::path(input.path).lexically_normal().string());
     }
   }
   return others;
+}
+
+/// The pages that show the graphics `drawings` (with the DVI as it was, only their PostScript
+/// changed); none when one of them is on no page, so that every page is done again.
+std::vector<size_t> PagesShowing(const std::vector<PlannedFigure>& figures,
+                                 const std::vector<std::string>& drawings) {
+  std::vector<size_t> pages;
+  for (const std::string& drawing : drawings) {
+    bool shown = false;
+    for (const PlannedFigure& figure : figures) {
+      if (figure.source.lexically_normal().string() != drawing) continue;
+      for (const PageUse& use : figure.uses)
+        if (use.page > 0) pages.push_back(static_cast<size_t>(use.page));
+      shown = true;
+    }
+    if (!shown) return {};
+  }
+  return pages;
 }
 
 /// The time the file system gives a file written from now on. Its clock moves in steps (a few
@@ -201,7 +221,9 @@ BuildResult Run::Go() {
   // not built.
   const fs::file_time_type started = FileSystemNow(paths_.work / "started");
   Progress(BuildStage::kLatex, 0, 0);
-  const std::optional<std::vector<std::string>> unchanged = OnlyDrawingsChanged(paths_, previous);
+  std::vector<std::string> drawings;
+  const std::optional<std::vector<std::string>> unchanged =
+      OnlyDrawingsChanged(paths_, previous, drawings);
   LatexPass latex =
       unchanged ? ReadLatexOutput(paths_, *unchanged) : RunLatexPass(tools_, options_.timeout);
   Say(std::move(latex.messages));
@@ -220,8 +242,10 @@ BuildResult Run::Go() {
     const int jobs = options_.jobs > 0
                          ? options_.jobs
                          : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    split = SplitPages(tools_, latex.log.pages, jobs,
-                       [this](BuildStage stage) { Progress(stage, 0, result_.total); });
+    split = SplitPages(
+        tools_, latex.log.pages, jobs,
+        [this](BuildStage stage) { Progress(stage, 0, result_.total); },
+        unchanged ? PagesShowing(figures, drawings) : std::vector<size_t>());
     Say(std::move(split.messages));
     if (split.cancelled) return Cancelled();
   }

@@ -536,6 +536,57 @@ TEST(BuildStagesTest, AnEditOfADrawingThatKeepsItsBoxRunsNoLatex) {
   EXPECT_EQ("latex", build.tools.Names().front());
 }
 
+TEST(BuildStagesTest, AnEditOfADrawingRunsDvipsAndGhostscriptOnItsPageAlone) {
+  SKIP_ON_WINDOWS();
+  const struct {
+    const char* name;
+    std::function<void(const fs::path& work)> meddle;
+    bool alone;  // dvips over the edited page alone
+    std::vector<std::string> tools;
+  } cases[] = {
+      {"as the last build left it", [](const fs::path&) {}, true, {"dvips", "gs", "gs"}},
+      {"a page index cut short",
+       [](const fs::path& work) {
+         const std::string index = test::ReadFile(work / "page-index");
+         test::WriteFile(work / "page-index", index.substr(0, index.size() - 4));
+       },
+       false,
+       {"dvips", "gs", "gs"}},
+      {"a page index of another DVI",
+       [](const fs::path& work) { test::WriteFile(work / "main.dvi", "another dvi"); },
+       false,
+       {"dvips", "gs", "gs"}},
+      {"the other page gone from the cache",
+       [](const fs::path& work) {
+         for (const auto& entry : fs::directory_iterator(work / "page-cache"))
+           fs::remove(entry.path());
+       },
+       false,
+       {"dvips", "gs", "gs", "gs", "gs"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoFigureBuild build;
+    ASSERT_TRUE(build.Build().ok);
+    const fs::path work = build.doc.dir.path() / "main.kolvane";
+    c.meddle(work);
+    test::WriteFile(build.doc.dir.path() / "chap/b.eps",
+                    "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 50\n% moved a line\n");
+    // dvips copies the graphic into its page.
+    std::string& ps = build.tools.postscript;
+    ps.insert(ps.find("%%Page: 2 2\n") + 12, "% moved a line\n");
+    const BuildResult result = build.Build();
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(c.tools, build.tools.Names());
+    const std::vector<std::string>& dvips = build.tools.calls.front().argv;
+    EXPECT_EQ(c.alone, std::find(dvips.begin(), dvips.end(), "=2") != dvips.end());
+    EXPECT_EQ(test::DeliveredPdf(build.tools.pagePdfs[0]),
+              test::ReadFile(build.doc.dir.path() / "a.pdf"));
+    EXPECT_EQ(test::DeliveredPdf(build.tools.pagePdfs[1]),
+              test::ReadFile(build.doc.dir.path() / "chap/b.pdf"));
+  }
+}
+
 TEST(BuildStagesTest, LinesTheDocumentPrintsNameNoFileToWrite) {
   SKIP_ON_WINDOWS();
   // A victim beside the document: an EPS with a PDF of kolvane's own beside it, which a forged

@@ -52,11 +52,14 @@ std::vector<std::string> TracedReads(std::string_view trace, const fs::path& dir
   return reads;
 }
 
-DvipsRun RunDvips(const TexTools& tools) {
+DvipsRun RunDvips(const TexTools& tools, size_t first, size_t last) {
   const BuildPaths& paths = tools.paths;
   DvipsRun run;
-  run.program = tools.Tool(
-      {"dvips", "-q", "-R1", "-K", "-o", paths.ps.string(), paths.dvi.string()}, "dvips");
+  std::vector<std::string> argv = {"dvips", "-q", "-R1", "-K", "-o", paths.ps.string()};
+  if (last > 0)  // `=N` counts pages in the DVI's order, not by their TeX page numbers
+    argv.insert(argv.end(), {"-p", "=" + std::to_string(first), "-l", "=" + std::to_string(last)});
+  argv.push_back(paths.dvi.string());
+  run.program = tools.Tool(argv, "dvips");
   // What latex wrote for dvips (hyperref's and bookmark's headers, `\special{header=}` and
   // `PSfile=` files of the run) lies in the build directory; dvips runs beside the master.
   for (const char* variable : {"TEXPICTS", "DVIPSHEADERS"})

@@ -19,10 +19,11 @@ struct DvipsRun {
   std::vector<std::string> reads;
 };
 
-/// dvips once over the whole DVI into the build's PostScript file, in the master's directory.
-/// Its own lines go to its log (or, verbose, to standard error); kpathsea's trace of the files
-/// it opened becomes `reads`.
-DvipsRun RunDvips(const TexTools& tools);
+/// dvips once over the whole DVI, or its pages `first` to `last` (1-based, in the DVI's order)
+/// when `last` is not 0, into the build's PostScript file, in the master's directory. Its own
+/// lines go to its log (or, verbose, to standard error); kpathsea's trace of the files it opened
+/// becomes `reads`.
+DvipsRun RunDvips(const TexTools& tools, size_t first = 0, size_t last = 0);
 
 /// The files read in a trace kpathsea writes under KPATHSEA_DEBUG=4 (`kdebug:fopen(NAME, MODE)
 /// => HANDLE`): absolute, normalised, each once, in the order first read. Relative names are

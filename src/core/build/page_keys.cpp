@@ -13,8 +13,8 @@ bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0;
 bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
 struct Fonts {
-  std::string rest;                           // the prolog without fonts and font names
-  std::map<std::string, std::string> names;  // dvips's font name -> "FONT SIZE"
+  std::string rest;                             // the prolog without fonts and font names
+  std::map<std::string, std::string> names;     // dvips's font name -> "FONT SIZE"
   std::map<std::string, std::string> versions;  // FONT -> its header comments
 };
 
@@ -32,9 +32,8 @@ std::string WithoutFontPrograms(std::string_view prolog,
     const size_t nameEnd = font.find('\n');
     const std::string name(font.substr(kBegin.size(), nameEnd - kBegin.size()));
     const size_t comments = font.find("%%EndComments");
-    versions[name] = std::string(font.substr(0, comments == std::string_view::npos
-                                                    ? std::min(font.size(), nameEnd)
-                                                    : comments));
+    versions[name] = std::string(font.substr(
+        0, comments == std::string_view::npos ? std::min(font.size(), nameEnd) : comments));
     rest.append(prolog.substr(at, begin - at));
     at = end + kEnd.size();
     while (at < prolog.size() && IsSpace(prolog[at])) ++at;  // as many fonts, as much space
@@ -61,14 +60,15 @@ std::optional<Fonts> ReadFonts(std::string_view prolog) {
   const std::string withoutPrograms = WithoutFontPrograms(prolog, fonts.versions);
   const std::string_view text = withoutPrograms;
   const size_t defsBegin = text.rfind("@start");
-  const size_t defsEnd = text.find("%%EndProlog", defsBegin == std::string_view::npos ? 0 : defsBegin);
+  const size_t defsEnd =
+      text.find("%%EndProlog", defsBegin == std::string_view::npos ? 0 : defsBegin);
   if (defsBegin == std::string_view::npos || defsEnd == std::string_view::npos) {
     fonts.rest = withoutPrograms;
     return fonts;
   }
   size_t at = 0;
-  for (size_t start = text.find("/F", defsBegin); start != std::string_view::npos && start < defsEnd;
-       start = text.find("/F", at)) {
+  for (size_t start = text.find("/F", defsBegin);
+       start != std::string_view::npos && start < defsEnd; start = text.find("/F", at)) {
     size_t nameEnd = start + 2;
     while (nameEnd < text.size() && IsLetter(text[nameEnd])) ++nameEnd;
     if (nameEnd == start + 2 || nameEnd >= defsEnd || !IsSpace(text[nameEnd])) return std::nullopt;

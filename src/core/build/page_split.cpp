@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 
 #include "build/dvips_run.h"
@@ -80,6 +81,47 @@ bool ParseMargins(const std::string& text, PageMargins& margins) {
 }
 
 /// dvips dates its output; the date changes nothing a page shows.
+constexpr const char* kPageIndex = "page-index";
+constexpr std::string_view kPageIndexHeader = "kolvane page index 1";
+
+std::string HashOfFile(const fs::path& file) {
+  std::string hash;
+  return HashFile(file.string(), hash) ? hash : "";
+}
+
+bool InCache(const BuildPaths& paths, const std::string& key) {
+  std::error_code ec;
+  return !key.empty() && key != "-" && fs::is_regular_file(paths.pageCache / (key + ".pdf"), ec) &&
+         fs::is_regular_file(paths.pageCache / (key + ".margins"), ec);
+}
+
+/// Each page's cache key as the last conversion of the DVI whose hash is `dvi` left them ("-"
+/// for a page it had nothing to do with); nothing when the file is of another DVI or form.
+std::vector<std::string> ReadPageIndex(const fs::path& file, const std::string& dvi) {
+  std::string text, error;
+  if (dvi.empty() || !ReadWholeFile(file.string(), text, error)) return {};
+  std::istringstream lines(text);
+  std::string line;
+  if (!std::getline(lines, line) || line != kPageIndexHeader || !std::getline(lines, line) ||
+      line != "dvi " + dvi)
+    return {};
+  std::vector<std::string> keys;
+  while (std::getline(lines, line)) {
+    if (line == "end") return keys;
+    if (line.empty() || line.find_first_not_of("0123456789abcdef-") != std::string::npos) return {};
+    keys.push_back(line);
+  }
+  return {};  // cut short
+}
+
+void WritePageIndex(const fs::path& file, const std::string& dvi,
+                    const std::vector<std::string>& keys) {
+  std::string text = std::string(kPageIndexHeader) + "\ndvi " + dvi + "\n";
+  for (const std::string& key : keys) text += (key.empty() ? "-" : key) + "\n";
+  std::string error;
+  WriteFileIfChanged(file.string(), text + "end\n", error);
+}
+
 /// Keeps the cache to this build's pages: files named by another key go.
 void RemoveOtherEntries(const fs::path& cache, const std::vector<std::string>& keys) {
   std::error_code ec;
@@ -283,7 +325,8 @@ bool ConvertGroups(const TexTools& tools, const PostScriptPages& postscript,
 }  // namespace
 
 PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, int jobs,
-                     const std::function<void(BuildStage)>& entering) {
+                     const std::function<void(BuildStage)>& entering,
+                     const std::vector<size_t>& changed) {
   PageSplit split;
   const BuildPaths& paths = tools.paths;
   // Pages are latex's in shipping order; a page without a graphic (LaTeX's "Temporary page!"
@@ -300,7 +343,23 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
     split.messages.push_back({BuildMessage::Kind::kError, std::move(text)});
     return split;
   };
-  const DvipsRun dvips = RunDvips(tools);
+  // Only the changed pages go through dvips when the last conversion of this DVI left every
+  // other page in the cache.
+  const std::string dviHash = HashOfFile(paths.dvi);
+  std::vector<std::string> keptKeys = ReadPageIndex(paths.work / kPageIndex, dviHash);
+  size_t firstChanged = 0, lastChanged = 0;
+  if (!changed.empty() && keptKeys.size() >= shipped) {
+    firstChanged = *std::min_element(changed.begin(), changed.end());
+    lastChanged = *std::max_element(changed.begin(), changed.end());
+    for (size_t page = 0; page < keptKeys.size(); ++page) {
+      const bool kept = page + 1 < firstChanged || page + 1 > lastChanged;
+      if (kept && page < useOnPage.size() && useOnPage[page] != nullptr &&
+          !InCache(paths, keptKeys[page]))
+        firstChanged = lastChanged = 0;
+    }
+    if (firstChanged == 0 || lastChanged > keptKeys.size()) firstChanged = lastChanged = 0;
+  }
+  const DvipsRun dvips = RunDvips(tools, firstChanged, lastChanged);
   split.reads = dvips.reads;
   if (dvips.result.cancelled) {
     split.cancelled = true;
@@ -311,11 +370,21 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
 
   std::string text, error;
   if (!ReadWholeFile(paths.ps.string(), text, error)) return fail(error);
-  const PostScriptPages postscript = SplitPostScript(text);
+  PostScriptPages postscript = SplitPostScript(text);
   split.bitmapFonts = BitmapFonts(text);
-  if (postscript.pages.size() < shipped)
+  if (lastChanged > 0) {
+    // The pages dvips wrote stand at their places among all the DVI's pages.
+    if (postscript.pages.size() != lastChanged - firstChanged + 1)
+      return fail("dvips wrote " + std::to_string(postscript.pages.size()) + " pages for pages " +
+                  std::to_string(firstChanged) + "-" + std::to_string(lastChanged));
+    std::vector<std::string_view> written = std::move(postscript.pages);
+    postscript.pages.assign(keptKeys.size(), std::string_view());
+    std::copy(written.begin(), written.end(),
+              postscript.pages.begin() + static_cast<std::ptrdiff_t>(firstChanged - 1));
+  } else if (postscript.pages.size() < shipped) {
     return fail("dvips wrote " + std::to_string(postscript.pages.size()) +
                 " pages where latex shipped " + std::to_string(shipped));
+  }
   const size_t pages = postscript.pages.size();
   useOnPage.resize(pages, nullptr);
 
@@ -337,7 +406,8 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
   std::vector<size_t> todo;
   for (size_t page = 0; page < pages; ++page) {
     if (useOnPage[page] == nullptr) continue;  // no graphic: nothing to convert
-    keys[page] = HashBytes(common + HashBytes(keyTexts[page]));
+    const bool kept = lastChanged > 0 && (page + 1 < firstChanged || page + 1 > lastChanged);
+    keys[page] = kept ? keptKeys[page] : HashBytes(common + HashBytes(keyTexts[page]));
     const fs::path cached = paths.pageCache / (keys[page] + ".pdf");
     std::string margins;
     if (fs::is_regular_file(cached, ec) &&
@@ -348,6 +418,7 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
       todo.push_back(page);
   }
   RemoveOtherEntries(paths.pageCache, keys);
+  WritePageIndex(paths.work / kPageIndex, dviHash, keys);
 
   if (entering) entering(BuildStage::kConverting);
   std::vector<std::vector<size_t>> groups;
