@@ -1,0 +1,184 @@
+#include "thumbnail_renderer.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "build/file_hash.h"
+#include "build/pdf_info.h"
+#include "platform/disk.h"
+#include "qt_strings.h"
+
+namespace kolvane {
+namespace {
+
+/// `box` shrunk to the page's shape, when the page's size is known.
+QSize FittedBox(const QSize& box, const PdfInfo& page) {
+  if (!(page.width > 0 && page.height > 0)) return box;
+  const double scale = std::min(box.width() / page.width, box.height() / page.height);
+  return QSize(std::max(1, static_cast<int>(std::lround(page.width * scale))),
+               std::max(1, static_cast<int>(std::lround(page.height * scale))));
+}
+
+/// A name as Ghostscript's -sOutputFile reads it: `%` stands for itself.
+std::string OutputName(const QString& path) {
+  std::string name;
+  for (const char c : ToLocal8Bit(path)) {
+    name += c;
+    if (c == '%') name += '%';
+  }
+  return name;
+}
+
+/// The last line Ghostscript wrote into `log`, as the reason it drew nothing.
+QString LastLine(const QString& log) {
+  QFile file(log);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QList<QByteArray> lines = file.read(1 << 16).trimmed().split('\n');
+  return lines.isEmpty() ? QString() : QString::fromLocal8Bit(lines.last().trimmed());
+}
+
+}  // namespace
+
+ThumbnailRenderer::ThumbnailRenderer(ProcessRunner& runner, QObject* parent)
+    : QObject(parent), runner_(runner), worker_(&ThumbnailRenderer::Work, this) {}
+
+ThumbnailRenderer::~ThumbnailRenderer() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ending_ = true;
+  }
+  cancel_.Request();
+  wake_.notify_all();
+  worker_.join();
+}
+
+void ThumbnailRenderer::Request(std::vector<ThumbnailRequest> requests) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (ThumbnailRequest& request : requests) waiting_.push_back(std::move(request));
+  }
+  wake_.notify_all();
+}
+
+void ThumbnailRenderer::Work() {
+  for (;;) {
+    std::vector<ThumbnailRequest> requests;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [this] { return ending_ || !waiting_.empty(); });
+      if (ending_) return;
+      requests.swap(waiting_);
+    }
+    std::vector<Answer> answers = Draw(requests);
+    if (cancel_.Requested()) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, answers = std::move(answers)] {
+          for (const Answer& answer : answers) emit Rendered(answer.key, answer.image, answer.error);
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+std::vector<ThumbnailRenderer::Answer> ThumbnailRenderer::Draw(
+    const std::vector<ThumbnailRequest>& requests) {
+  struct Pending {
+    size_t answer;
+    std::string id;  // hash and size
+    QString png, log;
+  };
+  std::vector<Answer> answers;
+  std::vector<Pending> pending;
+  std::vector<Program> programs;
+  std::map<std::string, size_t> queued;  // id to its program, so that equal PDFs draw once
+  std::vector<std::pair<size_t, size_t>> copies;  // an answer and the pending one it copies
+  for (const ThumbnailRequest& request : requests) {
+    Answer& answer = answers.emplace_back(Answer{request.key, {}, {}});
+    const size_t index = answers.size() - 1;
+    std::string bytes, error;
+    const QFileInfo info(request.pdf);
+    if (info.size() > kLargestPdf) {
+      answers[index].error = QStringLiteral("too large to show");
+      continue;
+    }
+    if (!ReadWholeFile(ToLocal8Bit(request.pdf), bytes, error)) {
+      answer.error = FromLocal8Bit(error);
+      continue;
+    }
+    const QSize box = FittedBox(request.box.expandedTo(QSize(1, 1)), InspectPdf(bytes));
+    const std::string hash = HashBytes(bytes);
+    const std::string id =
+        hash + "-" + std::to_string(box.width()) + "x" + std::to_string(box.height());
+    if (const auto drawn = drawn_.find(id); drawn != drawn_.end()) {
+      answer.image = drawn->second;
+      continue;
+    }
+    if (const auto same = queued.find(id); same != queued.end()) {
+      copies.emplace_back(index, same->second);
+      continue;
+    }
+    const QString base = scratch_.filePath(FromLocal8Bit(id));
+    const QString copy = scratch_.filePath(FromLocal8Bit(hash) + QStringLiteral(".pdf"));
+    if (!QFileInfo::exists(copy) && !WriteWholeFile(ToLocal8Bit(copy), bytes, false, error)) {
+      answer.error = FromLocal8Bit(error);
+      continue;
+    }
+    Program gs;
+    gs.argv = {"gs",
+               "-q",
+               "-dSAFER",
+               "-dBATCH",
+               "-dNOPAUSE",
+               "-sDEVICE=png16m",
+               "-dTextAlphaBits=4",
+               "-dGraphicsAlphaBits=4",
+               "-dFirstPage=1",
+               "-dLastPage=1",
+               "-dPDFFitPage",
+               "-g" + std::to_string(box.width()) + "x" + std::to_string(box.height()),
+               "-sOutputFile=" + OutputName(base + QStringLiteral(".png")),
+               ToLocal8Bit(copy)};
+    gs.output = Program::Output::kFile;
+    gs.outputFile = ToLocal8Bit(base + QStringLiteral(".log"));
+    queued.emplace(id, pending.size());
+    pending.push_back({index, id, base + QStringLiteral(".png"), base + QStringLiteral(".log")});
+    programs.push_back(std::move(gs));
+  }
+
+  // As many at once as there are cores: each Ghostscript draws one page.
+  const size_t width = std::max(1u, std::thread::hardware_concurrency());
+  for (size_t first = 0; first < programs.size() && !cancel_.Requested(); first += width) {
+    const size_t last = std::min(programs.size(), first + width);
+    const std::vector<Program> chunk(programs.begin() + static_cast<std::ptrdiff_t>(first),
+                                     programs.begin() + static_cast<std::ptrdiff_t>(last));
+    const std::vector<ProgramResult> results = runner_.Run(chunk, &cancel_);
+    for (size_t k = first; k < last; ++k) {
+      const Pending& drawing = pending[k];
+      const ProgramResult& result = results[k - first];
+      Answer& answer = answers[drawing.answer];
+      QImage image;
+      if (result.started && result.exitCode == 0) image.load(drawing.png, "PNG");
+      QFile::remove(drawing.png);
+      if (image.isNull()) {
+        const QString why = result.started ? LastLine(drawing.log) : FromLocal8Bit(result.error);
+        answer.error = QStringLiteral("Ghostscript could not draw it") +
+                       (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+        continue;
+      }
+      answer.image = image;
+      drawn_.emplace(drawing.id, image);
+    }
+  }
+  for (const Program& gs : programs) QFile::remove(FromLocal8Bit(gs.argv.back()));
+  for (const auto& [index, from] : copies) {
+    answers[index].image = answers[pending[from].answer].image;
+    answers[index].error = answers[pending[from].answer].error;
+  }
+  return answers;
+}
+
+}  // namespace kolvane
