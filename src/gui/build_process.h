@@ -58,3 +58,7 @@ class BuildProcess final : public QObject {
 };
 
 }  // namespace kolvane
+
+Q_DECLARE_METATYPE(kolvane::BuildStage)
+Q_DECLARE_METATYPE(kolvane::BuildMessage)
+Q_DECLARE_METATYPE(kolvane::BuildResult)

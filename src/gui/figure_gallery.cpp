@@ -172,10 +172,10 @@ QMenu* FigureGallery::ContextMenuFor(int row) {
   QAction* pdf =
       menu->addAction(QStringLiteral("Open PDF"), this, [this, figure] { emit OpenPdf(figure); });
   pdf->setEnabled(QFileInfo::exists(figure.pdf));
-  QAction* source = menu->addAction(
-      figure.line > 0 ? QStringLiteral("Open source at line %1").arg(figure.line)
-                      : QStringLiteral("Open source"),
-      this, [this, figure] { emit OpenSource(figure); });
+  QAction* source =
+      menu->addAction(figure.line > 0 ? QStringLiteral("Open source at line %1").arg(figure.line)
+                                      : QStringLiteral("Open source"),
+                      this, [this, figure] { emit OpenSource(figure); });
   source->setEnabled(!figure.sourcePath.isEmpty());
   return menu;
 }

@@ -79,3 +79,5 @@ class FigureGallery final : public QListWidget {
 };
 
 }  // namespace kolvane
+
+Q_DECLARE_METATYPE(kolvane::GalleryFigure)

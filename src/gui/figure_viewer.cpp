@@ -86,8 +86,8 @@ void FigureViewer::ShowAtZoom() {
   if (image_.isNull()) return;
   const double ratio = devicePixelRatioF();
   const QSize pixels = (QSizeF(image_.size()) * zoom_).toSize().expandedTo(QSize(1, 1));
-  QPixmap pixmap = QPixmap::fromImage(
-      image_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  QPixmap pixmap =
+      QPixmap::fromImage(image_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
   pixmap.setDevicePixelRatio(ratio);
   Picture->setPixmap(pixmap);
   Picture->resize(pixmap.deviceIndependentSize().toSize());

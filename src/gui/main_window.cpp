@@ -204,6 +204,7 @@ void MainWindow::StartBuild() {
   blocked_ = Form->Block();
   Panel->SetBuilding(true);
   Form->FormLog->Clear();
+  latexErrors_.clear();
   Form->CGauge1->setValue(0);
   Form->LabelStatus->setText(StatusOf(BuildStage::kLatex, 0, 0));
   BuildOptions options;
@@ -218,8 +219,14 @@ void MainWindow::BuildProgress(BuildStage stage, int done, int total) {
 }
 
 void MainWindow::BuildMessageArrived(const BuildMessage& message) {
-  Form->FormLog->AppendLine(FromLocal8Bit(message.text),
-                            message.kind == BuildMessage::Kind::kLatexError);
+  const QString text = FromLocal8Bit(message.text);
+  const bool latex = message.kind == BuildMessage::Kind::kLatexError;
+  Form->FormLog->AppendLine(text, latex);
+  // "file:line: message (figure NAME)": its figure shows it where its thumbnail would be.
+  static const QString kFigure = QStringLiteral(" (figure ");
+  const qsizetype figure = text.lastIndexOf(kFigure);
+  if (latex && figure >= 0 && text.endsWith(QLatin1Char(')')))
+    latexErrors_[QDir::cleanPath(text.mid(figure + kFigure.size()).chopped(1))].append(text);
 }
 
 void MainWindow::BuildEnded(const BuildResult& result) {
@@ -234,7 +241,15 @@ void MainWindow::BuildEnded(const BuildResult& result) {
         result.upToDate ? LastBuildFigures(master) : result.figures;
     const QDir dir = QFileInfo(master_).absoluteDir();
     std::vector<GalleryFigure> figures;
-    for (const FigureReport& report : reports) figures.push_back(GalleryFigureOf(report, dir));
+    for (const FigureReport& report : reports) {
+      GalleryFigure figure = GalleryFigureOf(report, dir);
+      if (figure.state == FigureState::kFailed) {
+        QStringList errors = latexErrors_.value(QDir::cleanPath(figure.graphic));
+        if (!figure.error.isEmpty()) errors.append(figure.error);
+        figure.error = errors.join(QLatin1Char('\n'));
+      }
+      figures.push_back(figure);
+    }
     ShowFigures(figures);
     status = QStringLiteral("%1 of %2 figures made.").arg(result.made).arg(result.total);
     if (result.upToDate) status = QStringLiteral("Nothing changed since the last build: ") + status;

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QMap>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 #include <vector>
 
 #include "build/build.h"
+#include "build_process.h"
 #include "figure_gallery.h"
 #include "platform/process_runner.h"
 
@@ -93,6 +96,8 @@ class MainWindow final : public QWidget {
   ThumbnailRenderer* renderer_;
   InputWatcher* watcher_;
   std::unique_ptr<BusyScope> blocked_;
+  /// The LaTeX errors of the running build, by the figure they name.
+  QMap<QString, QStringList> latexErrors_;
   bool buildAgain_ = false;  // a watched file changed while the window was busy
   int pending_ = 0;
   quint64 generation_ = 0;  // counts the galleries shown; a thumbnail's key carries its own

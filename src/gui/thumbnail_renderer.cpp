@@ -78,7 +78,8 @@ void ThumbnailRenderer::Work() {
     QMetaObject::invokeMethod(
         this,
         [this, answers = std::move(answers)] {
-          for (const Answer& answer : answers) emit Rendered(answer.key, answer.image, answer.error);
+          for (const Answer& answer : answers)
+            emit Rendered(answer.key, answer.image, answer.error);
         },
         Qt::QueuedConnection);
   }
@@ -94,7 +95,7 @@ std::vector<ThumbnailRenderer::Answer> ThumbnailRenderer::Draw(
   std::vector<Answer> answers;
   std::vector<Pending> pending;
   std::vector<Program> programs;
-  std::map<std::string, size_t> queued;  // id to its program, so that equal PDFs draw once
+  std::map<std::string, size_t> queued;           // id to its program, so that equal PDFs draw once
   std::vector<std::pair<size_t, size_t>> copies;  // an answer and the pending one it copies
   for (const ThumbnailRequest& request : requests) {
     Answer& answer = answers.emplace_back(Answer{request.key, {}, {}});
