@@ -34,9 +34,10 @@ BuildPanel::BuildPanel(QWidget* parent) : QWidget(parent) {
   CheckAuto->setToolTip(QStringLiteral("Build again whenever a file the last build read is saved"));
   LabelEditor = Make<QLabel>("LabelEditor", QStringLiteral("Editor:"));
   EditEditor = Make<QLineEdit>("EditEditor");
-  EditEditor->setPlaceholderText(QStringLiteral("the desktop's; or e.g. emacsclient -n +%l %f"));
+  EditEditor->setPlaceholderText(QStringLiteral("e.g. emacsclient +%l %f"));
   EditEditor->setToolTip(
-      QStringLiteral("The command that opens a figure's source: %f the file, %l the line"));
+      QStringLiteral("The command that opens a figure's source: %f the file, %l the line; "
+                     "empty: the desktop's own editor for the file"));
   LabelEditor->setBuddy(EditEditor);
   EditEditor->setAcceptDrops(false);
 

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <thread>
 
 #include "build/last_build.h"
@@ -138,11 +139,14 @@ MainWindow::MainWindow(Dialogs& dialogs, QSettings& settings, ProcessRunner& run
   layout->setVerticalSpacing(0);
   layout->addWidget(Form, 0, 0, Qt::AlignLeft | Qt::AlignTop);
   layout->addWidget(Panel, 0, 1, Qt::AlignTop);
-  layout->addWidget(Gallery, 1, 0, 1, 3);
+  // The gallery lines up with the designed controls' left edge.
+  auto* galleryRoom = new QVBoxLayout;
+  galleryRoom->setContentsMargins(8, 0, 0, 0);
+  galleryRoom->addWidget(Gallery);
+  layout->addLayout(galleryRoom, 1, 0, 1, 3);
   layout->setColumnStretch(2, 1);
   layout->setRowStretch(1, 1);
   Panel->setContentsMargins(0, 8, 0, 0);
-  Gallery->setContentsMargins(8, 0, 0, 0);
   layout->setColumnMinimumWidth(1, kGalleryRoom.width() - 16);
 
   Panel->CheckForce->setChecked(settings_.value(kForceKey, false).toBool());

@@ -25,8 +25,8 @@ class CountingRunner final : public ProcessRunner {
   /// How many programs started so far had `argument` among their arguments.
   int Count(const std::string& argument) {
     const std::lock_guard<std::mutex> lock(mutex_);
-    return static_cast<int>(std::count_if(
-        started_.begin(), started_.end(), [&](const std::vector<std::string>& argv) {
+    return static_cast<int>(
+        std::count_if(started_.begin(), started_.end(), [&](const std::vector<std::string>& argv) {
           return std::find(argv.begin(), argv.end(), argument) != argv.end();
         }));
   }

@@ -21,14 +21,21 @@ using test::Q;
 /// bytes differ. False when Ghostscript failed.
 bool WritePdf(const fs::path& pdf, const std::string& tag) {
   const fs::path ps = pdf.string() + ".ps";
-  test::WriteFile(ps, "%!PS\n<</PageSize [200 100]>> setpagedevice\n"
-                      "/Helvetica findfont 20 scalefont setfont 10 40 moveto (" +
-                          tag + ") show 4 4 192 92 rectstroke showpage\n");
+  test::WriteFile(ps,
+                  "%!PS\n<</PageSize [200 100]>> setpagedevice\n"
+                  "/Helvetica findfont 20 scalefont setfont 10 40 moveto (" +
+                      tag + ") show 4 4 192 92 rectstroke showpage\n");
   Program gs;
   std::string output;
   for (const char c : pdf.string()) output += c == '%' ? "%%" : std::string(1, c);
-  gs.argv = {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
-             "-sOutputFile=" + output, ps.string()};
+  gs.argv = {"gs",
+             "-q",
+             "-dSAFER",
+             "-dBATCH",
+             "-dNOPAUSE",
+             "-sDEVICE=pdfwrite",
+             "-sOutputFile=" + output,
+             ps.string()};
   gs.output = Program::Output::kFile;
   gs.outputFile = pdf.string() + ".log";
   return SystemRunner().RunOne(gs).exitCode == 0;
@@ -44,11 +51,11 @@ struct Answer {
 std::vector<Answer> Render(ThumbnailRenderer& renderer, std::vector<ThumbnailRequest> requests) {
   std::vector<Answer> answers;
   const size_t wanted = requests.size();
-  auto connection = QObject::connect(
-      &renderer, &ThumbnailRenderer::Rendered,
-      [&](const QString& key, const QImage& image, const QString& error) {
-        answers.push_back({key, image, error});
-      });
+  auto connection =
+      QObject::connect(&renderer, &ThumbnailRenderer::Rendered,
+                       [&](const QString& key, const QImage& image, const QString& error) {
+                         answers.push_back({key, image, error});
+                       });
   renderer.Request(std::move(requests));
   if (!QTest::qWaitFor([&] { return answers.size() >= wanted; }, 30000)) return answers;
   QObject::disconnect(connection);

@@ -153,8 +153,8 @@ void TestMainWindow::designedWindowKeepsItsPlaces() {
     QVERIFY2(placed->isVisible(), name);
   }
   const QRect form = w.window.Form->geometry();
-  for (const QWidget* added : {static_cast<QWidget*>(w.window.Panel),
-                               static_cast<QWidget*>(w.window.Gallery)})
+  for (const QWidget* added :
+       {static_cast<QWidget*>(w.window.Panel), static_cast<QWidget*>(w.window.Gallery)})
     QVERIFY2(!added->geometry().intersects(form), qPrintable(added->objectName()));
   const QSize before = w.window.Gallery->size();
   w.window.resize(1400, 1000);
@@ -365,8 +365,7 @@ void TestMainWindow::runShowsThePdfsItMade() {
   test::WriteFile(doc / "gen" / "runme",
                   "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=pdfwrite "
                   "-sOutputFile=\"" +
-                      (doc / "fig1.pdf").string() + "\" \"" + (doc / "fig1.eps").string() +
-                      "\"\n");
+                      (doc / "fig1.pdf").string() + "\" \"" + (doc / "fig1.eps").string() + "\"\n");
   QSignalSpy finished(w.window.Form, &TForm1::ConversionFinished);
   QSignalSpy thumbnails(&w.window, &MainWindow::ThumbnailsDone);
   Find<QPushButton>(*w.window.Form, "Button2")->click();
