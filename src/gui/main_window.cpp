@@ -22,6 +22,7 @@
 #include "build/last_build.h"
 #include "build_panel.h"
 #include "build_process.h"
+#include "build_view.h"
 #include "busy_scope.h"
 #include "dialogs.h"
 #include "editor_command.h"
@@ -49,68 +50,7 @@ const QString kAutoKey = QStringLiteral("build/auto");
 const QString kEditorKey = QStringLiteral("editor/command");
 
 constexpr QSize kGalleryRoom{260, 330};  // beside and under the designed window at first
-
-FigureState StateOf(FigureOutcome outcome) {
-  switch (outcome) {
-    case FigureOutcome::kMade:
-      return FigureState::kMade;
-    case FigureOutcome::kUnchanged:
-      return FigureState::kUnchanged;
-    case FigureOutcome::kKept:
-      return FigureState::kKept;
-    case FigureOutcome::kFailed:
-      break;
-  }
-  return FigureState::kFailed;
-}
-
-/// `report` as the gallery shows it, its names taken against the document's directory `dir`.
-GalleryFigure GalleryFigureOf(const FigureReport& report, const QDir& dir) {
-  GalleryFigure figure;
-  figure.graphic = FromLocal8Bit(report.graphic);
-  if (!report.sourceFile.empty()) {
-    const QString source = QDir::cleanPath(FromLocal8Bit(report.sourceFile));
-    figure.sourcePath = QDir::cleanPath(dir.absoluteFilePath(source));
-    figure.line = report.line;
-    figure.source = QDir::isRelativePath(source) ? source : dir.relativeFilePath(source);
-    if (report.line > 0) figure.source += QLatin1Char(':') + QString::number(report.line);
-  }
-  figure.pdf = QDir::cleanPath(dir.absoluteFilePath(FromLocal8Bit(report.pdf)));
-  figure.state = StateOf(report.outcome);
-  QStringList messages;
-  for (const std::string& message : report.messages) messages.append(FromLocal8Bit(message));
-  figure.error = messages.join(QLatin1Char('\n'));
-  return figure;
-}
-
-QString StatusOf(BuildStage stage, int done, int total) {
-  switch (stage) {
-    case BuildStage::kLatex:
-      return QStringLiteral("Building: latex...");
-    case BuildStage::kDvips:
-      return QStringLiteral("Building: dvips...");
-    case BuildStage::kConverting:
-      return QStringLiteral("Building: Ghostscript on %1 figures...").arg(total);
-    case BuildStage::kWriting:
-      return QStringLiteral("Building: %1 of %2 figure PDFs written").arg(done).arg(total);
-  }
-  return {};
-}
-
-/// The gauge's share for a stage: latex takes most of a first build, Ghostscript the rest.
-int PercentOf(BuildStage stage, int done, int total) {
-  switch (stage) {
-    case BuildStage::kLatex:
-      return 0;
-    case BuildStage::kDvips:
-      return 30;
-    case BuildStage::kConverting:
-      return 40;
-    case BuildStage::kWriting:
-      return total > 0 ? 50 + 50 * done / total : 50;
-  }
-  return 0;
-}
+constexpr int kBusyRetryMilliseconds = 500;
 
 }  // namespace
 
@@ -210,7 +150,7 @@ void MainWindow::StartBuild() {
   Form->FormLog->Clear();
   latexErrors_.clear();
   Form->CGauge1->setValue(0);
-  Form->LabelStatus->setText(StatusOf(BuildStage::kLatex, 0, 0));
+  Form->LabelStatus->setText(BuildStatus(BuildStage::kLatex, 0, 0));
   BuildOptions options;
   options.master = ToLocal8Bit(master_);
   options.force = Panel->CheckForce->isChecked();
@@ -218,29 +158,24 @@ void MainWindow::StartBuild() {
 }
 
 void MainWindow::BuildProgress(BuildStage stage, int done, int total) {
-  Form->LabelStatus->setText(StatusOf(stage, done, total));
-  Form->CGauge1->setValue(PercentOf(stage, done, total));
+  Form->LabelStatus->setText(BuildStatus(stage, done, total));
+  Form->CGauge1->setValue(BuildPercent(stage, done, total));
 }
 
 void MainWindow::BuildMessageArrived(const BuildMessage& message) {
   const QString text = FromLocal8Bit(message.text);
   const bool latex = message.kind == BuildMessage::Kind::kLatexError;
   Form->FormLog->AppendLine(text, latex);
-  // "file:line: message (figure NAME)": its figure shows it where its thumbnail would be.
-  static const QString kFigure = QStringLiteral(" (figure ");
-  const qsizetype figure = text.lastIndexOf(kFigure);
-  if (latex && figure >= 0 && text.endsWith(QLatin1Char(')')))
-    latexErrors_[QDir::cleanPath(text.mid(figure + kFigure.size()).chopped(1))].append(text);
+  // Its figure shows it where its thumbnail would be.
+  if (const QString figure = FigureOfLatexError(text); latex && !figure.isEmpty())
+    latexErrors_[figure].append(text);
 }
 
 void MainWindow::BuildEnded(const BuildResult& result) {
   blocked_.reset();
   Panel->SetBuilding(false);
   const std::string master = ToLocal8Bit(master_);
-  QString status;
-  if (result.cancelled) {
-    status = QStringLiteral("Build stopped.");
-  } else {
+  if (!result.cancelled) {
     const std::vector<FigureReport> reports =
         result.upToDate ? LastBuildFigures(master) : result.figures;
     const QDir dir = QFileInfo(master_).absoluteDir();
@@ -255,13 +190,10 @@ void MainWindow::BuildEnded(const BuildResult& result) {
       figures.push_back(figure);
     }
     ShowFigures(figures);
-    status = QStringLiteral("%1 of %2 figures made.").arg(result.made).arg(result.total);
-    if (result.upToDate) status = QStringLiteral("Nothing changed since the last build: ") + status;
-    if (!result.ok) status += QStringLiteral(" See Log.");
     Form->CGauge1->setValue(result.total > 0 ? result.made * 100 / result.total : 0);
     if (!result.ok && result.figures.empty()) Form->ButtonLogClick();
   }
-  Form->LabelStatus->setText(status);
+  Form->LabelStatus->setText(BuildOutcome(result));
   if (Panel->CheckAuto->isChecked() && !result.cancelled) AutoToggled(true);
   emit BuildFinished(result);
   if (pending_ == 0) emit ThumbnailsDone();
@@ -306,8 +238,14 @@ void MainWindow::AutoToggled(bool on) {
 
 void MainWindow::InputsChanged() {
   if (!Panel->CheckAuto->isChecked() || master_.isEmpty()) return;
-  if (Building() || Form->Busy()) {
+  // After a build or a run the window builds again by itself; Generate says nothing when it
+  // ends, so the window looks again shortly.
+  if (Building() || Form->Converting()) {
     buildAgain_ = true;
+    return;
+  }
+  if (Form->Busy()) {
+    QTimer::singleShot(kBusyRetryMilliseconds, this, &MainWindow::InputsChanged);
     return;
   }
   StartBuild();

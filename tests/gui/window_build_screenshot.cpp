@@ -69,8 +69,8 @@ class WindowBuildScreenshot : public QObject {
 
     QTest::qWait(300);  // the last tiles painted
     const QByteArray named = qgetenv("KOLVANE_SCREENSHOT");
-    const QString file = named.isEmpty() ? QStringLiteral(KOLVANE_SCREENSHOT)
-                                         : QString::fromLocal8Bit(named);
+    const QString file =
+        named.isEmpty() ? QStringLiteral(KOLVANE_SCREENSHOT) : QString::fromLocal8Bit(named);
     // Where there is a real screen, the picture is what it shows; offscreen, what Qt paints.
     QPixmap picture = QGuiApplication::platformName() == QLatin1String("offscreen")
                           ? window.grab()

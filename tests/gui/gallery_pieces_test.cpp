@@ -4,6 +4,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "build_view.h"
 #include "counting_runner.h"
 #include "editor_command.h"
 #include "gui_test_support.h"
@@ -64,18 +65,19 @@ std::vector<Answer> Render(ThumbnailRenderer& renderer, std::vector<ThumbnailReq
 
 }  // namespace
 
-class TestGalleryParts : public QObject {
+class TestGalleryPieces : public QObject {
   Q_OBJECT
 
  private slots:
   void editorCommand_data();
   void editorCommand();
+  void reportsAsTiles();
   void thumbnailsAreKeptByTheBytesAndFitTheirBox();
   void aPdfThatCannotBeDrawnSaysWhy();
   void watcherSaysOnceAfterAnEditorsSave();
 };
 
-void TestGalleryParts::editorCommand_data() {
+void TestGalleryPieces::editorCommand_data() {
   QTest::addColumn<QString>("command");
   QTest::addColumn<QStringList>("arguments");
   const QString file = QStringLiteral("/doc/my thesis/ch 1.tex");
@@ -92,15 +94,58 @@ void TestGalleryParts::editorCommand_data() {
 }
 
 /// The file is one argument whatever it holds, and no shell reads the command.
-void TestGalleryParts::editorCommand() {
+void TestGalleryPieces::editorCommand() {
   QFETCH(QString, command);
   QFETCH(QStringList, arguments);
   QCOMPARE(EditorArguments(command, QStringLiteral("/doc/my thesis/ch 1.tex"), 12), arguments);
 }
 
+/// A figure's names as its tile shows them and the files its menu opens, whatever form latex
+/// gave them in; and the figure a LaTeX error line names.
+void TestGalleryPieces::reportsAsTiles() {
+  const QDir doc(QStringLiteral("/doc/my thesis"));
+  const struct {
+    const char* name;
+    std::string sourceFile;
+    int line;
+    std::string pdf;
+    QString source, sourcePath, pdfPath;
+  } cases[] = {
+      {"in a chapter", "chap/one.tex", 3, "figs/b.pdf", "chap/one.tex:3",
+       "/doc/my thesis/chap/one.tex", "/doc/my thesis/figs/b.pdf"},
+      {"through ./ and ..", "./chap/../main.tex", 14, "./b.pdf", "main.tex:14",
+       "/doc/my thesis/main.tex", "/doc/my thesis/b.pdf"},
+      {"outside the document", "/usr/share/texmf/x.tex", 2, "/elsewhere/c.pdf",
+       "/usr/share/texmf/x.tex:2", "/usr/share/texmf/x.tex", "/elsewhere/c.pdf"},
+      {"absolute inside", "/doc/my thesis/chap/two.tex", 5, "b.pdf", "chap/two.tex:5",
+       "/doc/my thesis/chap/two.tex", "/doc/my thesis/b.pdf"},
+      {"no source known", "", 0, "a.pdf", "", "", "/doc/my thesis/a.pdf"},
+  };
+  for (const auto& c : cases) {
+    FigureReport report;
+    report.sourceFile = c.sourceFile;
+    report.line = c.line;
+    report.graphic = "figs/b.eps";
+    report.pdf = c.pdf;
+    report.outcome = FigureOutcome::kKept;
+    report.messages = {"kept b.pdf", "second line"};
+    const GalleryFigure figure = GalleryFigureOf(report, doc);
+    QVERIFY2(figure.source == c.source, c.name);
+    QVERIFY2(figure.sourcePath == c.sourcePath, c.name);
+    QVERIFY2(figure.pdf == c.pdfPath, c.name);
+    QCOMPARE(figure.state, FigureState::kKept);
+    QCOMPARE(figure.error, QStringLiteral("kept b.pdf\nsecond line"));
+  }
+  QCOMPARE(FigureOfLatexError(
+               QStringLiteral("main.tex:14: Undefined control sequence. (figure ./figs/b.eps)")),
+           QStringLiteral("figs/b.eps"));
+  QCOMPARE(FigureOfLatexError(QStringLiteral("main.tex:3: Missing $ inserted.")), QString());
+  QCOMPARE(FigureOfLatexError(QStringLiteral("a (figure b.eps) then more")), QString());
+}
+
 /// The same bytes under another name are answered from memory; new bytes are drawn; each
 /// picture has the page's shape inside the box asked for.
-void TestGalleryParts::thumbnailsAreKeptByTheBytesAndFitTheirBox() {
+void TestGalleryPieces::thumbnailsAreKeptByTheBytesAndFitTheirBox() {
   // The names of the PDFs take no part: Ghostscript reads a copy.
   test::ScopedTempDir dir("kolvane thumbnails %d");
   QVERIFY(WritePdf(dir.path() / "a.pdf", "first"));
@@ -135,7 +180,7 @@ void TestGalleryParts::thumbnailsAreKeptByTheBytesAndFitTheirBox() {
   QCOMPARE(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 7);
 }
 
-void TestGalleryParts::aPdfThatCannotBeDrawnSaysWhy() {
+void TestGalleryPieces::aPdfThatCannotBeDrawnSaysWhy() {
   test::ScopedTempDir dir("kolvane thumbnails");
   test::WriteFile(dir.path() / "broken.pdf", "%PDF-1.4\nnot a PDF at all\n");
   test::CountingRunner runner;
@@ -153,7 +198,7 @@ void TestGalleryParts::aPdfThatCannotBeDrawnSaysWhy() {
 
 /// An editor's save writes a new file and renames it over the old one, in steps: one Changed
 /// after the last, and the file is still watched under its name afterwards.
-void TestGalleryParts::watcherSaysOnceAfterAnEditorsSave() {
+void TestGalleryPieces::watcherSaysOnceAfterAnEditorsSave() {
   test::ScopedTempDir dir("kolvane watch");
   const fs::path tex = dir.path() / "main.tex";
   const fs::path eps = dir.path() / "a.eps";
@@ -192,5 +237,5 @@ void TestGalleryParts::watcherSaysOnceAfterAnEditorsSave() {
 
 }  // namespace kolvane
 
-QTEST_MAIN(kolvane::TestGalleryParts)
-#include "gallery_parts_test.moc"
+QTEST_MAIN(kolvane::TestGalleryPieces)
+#include "gallery_pieces_test.moc"
