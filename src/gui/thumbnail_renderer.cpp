@@ -44,7 +44,10 @@ QString LastLine(const QString& log) {
 }  // namespace
 
 ThumbnailRenderer::ThumbnailRenderer(ProcessRunner& runner, QObject* parent)
-    : QObject(parent), runner_(runner), worker_(&ThumbnailRenderer::Work, this) {}
+    : QObject(parent),
+      runner_(runner),
+      drawn_(kKeptBytes),
+      worker_(&ThumbnailRenderer::Work, this) {}
 
 ThumbnailRenderer::~ThumbnailRenderer() {
   {
@@ -114,8 +117,8 @@ std::vector<ThumbnailRenderer::Answer> ThumbnailRenderer::Draw(
     const std::string hash = HashBytes(bytes);
     const std::string id =
         hash + "-" + std::to_string(box.width()) + "x" + std::to_string(box.height());
-    if (const auto drawn = drawn_.find(id); drawn != drawn_.end()) {
-      answer.image = drawn->second;
+    if (const QImage* drawn = drawn_.object(FromLocal8Bit(id))) {
+      answer.image = *drawn;
       continue;
     }
     if (const auto same = queued.find(id); same != queued.end()) {
@@ -171,7 +174,7 @@ std::vector<ThumbnailRenderer::Answer> ThumbnailRenderer::Draw(
         continue;
       }
       answer.image = image;
-      drawn_.emplace(drawing.id, image);
+      drawn_.insert(FromLocal8Bit(drawing.id), new QImage(image), image.sizeInBytes());
     }
   }
   for (const Program& gs : programs) QFile::remove(FromLocal8Bit(gs.argv.back()));

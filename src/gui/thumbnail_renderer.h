@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCache>
 #include <QImage>
 #include <QObject>
 #include <QSize>
@@ -49,6 +50,8 @@ class ThumbnailRenderer final : public QObject {
 
   /// The largest PDF it reads, in bytes.
   static constexpr qint64 kLargestPdf = qint64{256} << 20;
+  /// The bytes of pictures it keeps; the ones used longest ago go first.
+  static constexpr qsizetype kKeptBytes = qsizetype{256} << 20;
 
  signals:
   /// The picture for the request `key` (its device pixel ratio is 1), or, when there is
@@ -66,7 +69,7 @@ class ThumbnailRenderer final : public QObject {
 
   ProcessRunner& runner_;
   QTemporaryDir scratch_;
-  std::map<std::string, QImage> drawn_;  // by hash and size; the worker's alone
+  QCache<QString, QImage> drawn_;  // by hash and size, costing their bytes; the worker's alone
 
   std::mutex mutex_;
   std::condition_variable wake_;
