@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -14,6 +15,8 @@
 
 namespace kolvane {
 namespace {
+
+constexpr std::chrono::seconds kLongestDrawing{30};
 
 /// `box` shrunk to the page's shape, when the page's size is known.
 QSize FittedBox(const QSize& box, const PdfInfo& page) {
@@ -54,9 +57,13 @@ ThumbnailRenderer::~ThumbnailRenderer() {
     const std::lock_guard<std::mutex> lock(mutex_);
     ending_ = true;
   }
-  cancel_.Request();
   wake_.notify_all();
   worker_.join();
+}
+
+bool ThumbnailRenderer::Ending() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return ending_;
 }
 
 void ThumbnailRenderer::Request(std::vector<ThumbnailRequest> requests) {
@@ -77,7 +84,7 @@ void ThumbnailRenderer::Work() {
       requests.swap(waiting_);
     }
     std::vector<Answer> answers = Draw(requests);
-    if (cancel_.Requested()) return;
+    if (Ending()) return;
     QMetaObject::invokeMethod(
         this,
         [this, answers = std::move(answers)] {
@@ -155,11 +162,26 @@ std::vector<ThumbnailRenderer::Answer> ThumbnailRenderer::Draw(
 
   // As many at once as there are cores: each Ghostscript draws one page.
   const size_t width = std::max(1u, std::thread::hardware_concurrency());
-  for (size_t first = 0; first < programs.size() && !cancel_.Requested(); first += width) {
+  for (size_t first = 0; first < programs.size() && !Ending(); first += width) {
     const size_t last = std::min(programs.size(), first + width);
     const std::vector<Program> chunk(programs.begin() + static_cast<std::ptrdiff_t>(first),
                                      programs.begin() + static_cast<std::ptrdiff_t>(last));
-    const std::vector<ProgramResult> results = runner_.Run(chunk, &cancel_);
+    // A PDF that keeps Ghostscript busy (crafted, or just huge) is given up on, so that the
+    // figures after it still get their pictures.
+    Cancellation chunkCancel;
+    bool chunkDone = false;
+    std::thread watchdog([&] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!wake_.wait_for(lock, kLongestDrawing, [&] { return ending_ || chunkDone; }) || ending_)
+        chunkCancel.Request();
+    });
+    const std::vector<ProgramResult> results = runner_.Run(chunk, &chunkCancel);
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      chunkDone = true;
+    }
+    wake_.notify_all();
+    watchdog.join();
     for (size_t k = first; k < last; ++k) {
       const Pending& drawing = pending[k];
       const ProgramResult& result = results[k - first];
@@ -168,7 +190,9 @@ std::vector<ThumbnailRenderer::Answer> ThumbnailRenderer::Draw(
       if (result.started && result.exitCode == 0) image.load(drawing.png, "PNG");
       QFile::remove(drawing.png);
       if (image.isNull()) {
-        const QString why = result.started ? LastLine(drawing.log) : FromLocal8Bit(result.error);
+        const QString why = result.cancelled ? QStringLiteral("it took too long")
+                            : result.started ? LastLine(drawing.log)
+                                             : FromLocal8Bit(result.error);
         answer.error = QStringLiteral("Ghostscript could not draw it") +
                        (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
         continue;

@@ -27,7 +27,8 @@ struct ThumbnailRequest {
 };
 
 /// Draws the first page of PDFs with Ghostscript (started through the program seam, several at
-/// once) on a worker thread of its own, so that the window never waits for it.
+/// once) on a worker thread of its own, so that the window never waits for it. A Ghostscript
+/// that takes longer than half a minute is stopped and its PDF reported as not drawn.
 ///
 /// Pictures are kept by the PDF's bytes and the size asked for: a PDF whose bytes were drawn at
 /// that size before is answered from memory, whatever its name, and a rebuild that changed one
@@ -65,6 +66,7 @@ class ThumbnailRenderer final : public QObject {
     QString error;
   };
   void Work();
+  bool Ending();
   std::vector<Answer> Draw(const std::vector<ThumbnailRequest>& requests);
 
   ProcessRunner& runner_;
@@ -74,8 +76,7 @@ class ThumbnailRenderer final : public QObject {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::vector<ThumbnailRequest> waiting_;
-  bool ending_ = false;
-  Cancellation cancel_;
+  bool ending_ = false;  // the object goes: Ghostscript is stopped and nothing more drawn
   std::thread worker_;
 };
 

@@ -214,10 +214,9 @@ void TestGalleryPieces::watcherSaysOnceAfterAnEditorsSave() {
     fs::rename(file.string() + ".new", file);
   };
   save(tex, "two\n");
-  QTest::qWait(50);
   test::WriteFile(eps, "%!PS\n% edited\n");
   QVERIFY(changed.wait(5000));
-  QTest::qWait(400);
+  QVERIFY(!changed.wait(400));  // and no second time
   QCOMPARE(changed.size(), 1);
 
   save(tex, "three\n");
@@ -231,8 +230,7 @@ void TestGalleryPieces::watcherSaysOnceAfterAnEditorsSave() {
 
   watcher.Clear();
   save(tex, "four\n");
-  QTest::qWait(500);
-  QCOMPARE(changed.size(), 3);
+  QVERIFY(!changed.wait(500));
 }
 
 }  // namespace kolvane

@@ -289,8 +289,8 @@ void TestMainWindow::stoppingDuringLatexEndsTheTools() {
 
   stop();  // answered No
   QCOMPARE(w.dialogs.questions.size(), 1);
-  QTest::qWait(300);
   QVERIFY(w.window.Building());
+  QVERIFY(!ProcessesIn(doc).isEmpty());
   QVERIFY(w.window.isVisible());
 
   w.dialogs.nextAnswer = true;
@@ -333,7 +333,6 @@ void TestMainWindow::autoBuildsAgainAndDrawsOnlyTheChangedFigure() {
   w.window.Panel->CheckAuto->click();
   QSignalSpy finished(&w.window, &MainWindow::BuildFinished);
   QSignalSpy thumbnails(&w.window, &MainWindow::ThumbnailsDone);
-  QTest::qWait(100);
   test::WriteFile(doc / "figs" / "b.eps", Eps("TAGB", 90));
   QVERIFY(finished.wait(kBuildTimeout));
   QVERIFY(thumbnails.wait(30000) || !thumbnails.isEmpty());
@@ -346,8 +345,7 @@ void TestMainWindow::autoBuildsAgainAndDrawsOnlyTheChangedFigure() {
   // Off again: an edit builds nothing.
   w.window.Panel->CheckAuto->click();
   test::WriteFile(doc / "figs" / "b.eps", Eps("TAGB", 60));
-  QTest::qWait(1000);
-  QCOMPARE(finished.size(), 1);
+  QVERIFY(!finished.wait(1000));
 }
 
 /// After "Run!" the gallery shows the PDFs the conversion made, and the missing ones failed.
