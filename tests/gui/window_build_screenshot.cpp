@@ -59,13 +59,15 @@ class WindowBuildScreenshot : public QObject {
     clock.start();
     QTest::mouseClick(build, Qt::LeftButton, {}, build->rect().center());
     QVERIFY(finished.wait(120000));
+    const qint64 built = clock.elapsed();
     QVERIFY(!thumbnails.isEmpty() || thumbnails.wait(60000));
     const qint64 elapsed = clock.elapsed();
     QCOMPARE(dialogs.messages, QStringList());
     QCOMPARE(window.Gallery->count(), 5);
     for (int row = 0; row < window.Gallery->count(); ++row)
       QVERIFY(!window.Gallery->item(row)->data(FigureGallery::kThumbnailRole).isNull());
-    qInfo("Build to the last thumbnail: %lld ms", static_cast<long long>(elapsed));
+    qInfo("Build to the last thumbnail: %lld ms (the build %lld ms, then the thumbnails)",
+          static_cast<long long>(elapsed), static_cast<long long>(built));
 
     QTest::qWait(300);  // the last tiles painted
     const QByteArray named = qgetenv("KOLVANE_SCREENSHOT");
