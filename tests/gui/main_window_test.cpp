@@ -123,6 +123,7 @@ class TestMainWindow : public QObject {
   void designedWindowKeepsItsPlaces();
   void buildShowsEveryFigure();
   void aLabelErrorFailsOnlyItsFigure();
+  void aPdfOfAnotherProgramIsKeptUntilForce();
   void stoppingDuringLatexEndsTheTools_data();
   void stoppingDuringLatexEndsTheTools();
   void autoBuildsAgainAndDrawsOnlyTheChangedFigure();
@@ -163,9 +164,10 @@ void TestMainWindow::designedWindowKeepsItsPlaces() {
   QCOMPARE(w.window.windowTitle(), QStringLiteral("Win LaTexKolvane ver.1.2"));
 }
 
-/// Build on a document with a chapter: the window stays usable with loading, Generate, "Run!"
-/// and the target blocked; then one tile per figure with its graphic, source and line, state
-/// and thumbnail. A second build finds nothing changed, says so and draws nothing again.
+/// Build (here by its shortcut) on a document with a chapter: the window stays usable with
+/// loading, Generate, "Run!" and the target blocked; then one tile per figure with its graphic,
+/// source and line, state and thumbnail. A second build finds nothing changed, says so and draws
+/// nothing again.
 void TestMainWindow::buildShowsEveryFigure() {
   ScopedTempDir dir("kolvane window build");
   const fs::path doc = dir.path() / "doc";
@@ -177,8 +179,11 @@ void TestMainWindow::buildShowsEveryFigure() {
 
   QSignalSpy finished(&w.window, &MainWindow::BuildFinished);
   QSignalSpy thumbnails(&w.window, &MainWindow::ThumbnailsDone);
-  w.window.Panel->ButtonBuild->click();
-  QVERIFY(w.window.Building());
+  w.window.show();
+  w.window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&w.window));
+  QTest::keyClick(&w.window, Qt::Key_B, Qt::ControlModifier);
+  QTRY_VERIFY(w.window.Building());  // a shortcut clicks the button as an animation
   QCOMPARE(w.window.Panel->ButtonBuild->text(), QStringLiteral("Stop"));
   for (const char* name : {"Button1", "Generate", "Button2", "Panel1"})
     QVERIFY2(!Find<QWidget>(*w.window.Form, name)->isEnabled(), name);
@@ -256,6 +261,45 @@ void TestMainWindow::aLabelErrorFailsOnlyItsFigure() {
   QVERIFY(!Thumbnail(gallery, 0).isNull() && !Thumbnail(gallery, 2).isNull());
   QVERIFY(w.window.Form->FormLog->MemoLog->toPlainText().contains(
       QStringLiteral("main.tex:14: Undefined control sequence.")));
+}
+
+/// A PDF that another program wrote is kept, shown with its own thumbnail and marked so;
+/// "Replace PDFs not made by kolvane" (--force) makes kolvane's in its place.
+void TestMainWindow::aPdfOfAnotherProgramIsKeptUntilForce() {
+  ScopedTempDir dir("kolvane window build");
+  const fs::path doc = dir.path() / "doc";
+  fs::copy(fs::path(KOLVANE_SOURCE_DIR) / "tests/e2e/build/existing", doc);
+  fs::remove(doc / "expect");
+  Program gs;
+  gs.argv = {"gs",
+             "-q",
+             "-dSAFER",
+             "-dBATCH",
+             "-dNOPAUSE",
+             "-sDEVICE=pdfwrite",
+             "-sOutputFile=" + (doc / "one.pdf").string(),
+             "-c",
+             "<</PageSize [100 50]>> setpagedevice 5 5 90 40 rectfill showpage"};
+  QCOMPARE(SystemRunner().RunOne(gs).exitCode, 0);
+  const std::string foreign = test::ReadFile(doc / "one.pdf");
+  Window w(dir);
+  w.window.Form->LoadMasterFile(Q(doc / "main.tex"));
+
+  QVERIFY(!BuildAndWait(w.window).ok);
+  const FigureGallery& gallery = *w.window.Gallery;
+  QCOMPARE(gallery.count(), 2);
+  QCOMPARE(Tile(gallery, 0, FigureGallery::kStateRole), QStringLiteral("kept (not ours)"));
+  QCOMPARE(Tile(gallery, 0, FigureGallery::kErrorRole),
+           QStringLiteral("kept one.pdf: not written by kolvane (use --force to replace it)"));
+  QVERIFY(!Thumbnail(gallery, 0).isNull());
+  QCOMPARE(Tile(gallery, 1, FigureGallery::kStateRole), QStringLiteral("made"));
+  QCOMPARE(test::ReadFile(doc / "one.pdf"), foreign);
+
+  w.window.Panel->CheckForce->click();
+  QVERIFY(BuildAndWait(w.window).ok);
+  QCOMPARE(Tile(gallery, 0, FigureGallery::kStateRole), QStringLiteral("made"));
+  QCOMPARE(Tile(gallery, 1, FigureGallery::kStateRole), QStringLiteral("unchanged"));
+  QVERIFY(test::ReadFile(doc / "one.pdf") != foreign);
 }
 
 void TestMainWindow::stoppingDuringLatexEndsTheTools_data() {
