@@ -111,9 +111,12 @@ std::vector<ThumbnailRenderer::Answer> ThumbnailRenderer::Draw(
     Answer& answer = answers.emplace_back(Answer{request.key, {}, {}});
     const size_t index = answers.size() - 1;
     std::string bytes, error;
-    const QFileInfo info(request.pdf);
-    if (info.size() > kLargestPdf) {
-      answers[index].error = QStringLiteral("too large to show");
+    if (!scratch_.isValid()) {
+      answer.error = QStringLiteral("no temporary directory to draw in: ") + scratch_.errorString();
+      continue;
+    }
+    if (QFileInfo(request.pdf).size() > kLargestPdf) {
+      answer.error = QStringLiteral("too large to show");
       continue;
     }
     if (!ReadWholeFile(ToLocal8Bit(request.pdf), bytes, error)) {
@@ -189,10 +192,11 @@ std::vector<ThumbnailRenderer::Answer> ThumbnailRenderer::Draw(
       QImage image;
       if (result.started && result.exitCode == 0) image.load(drawing.png, "PNG");
       QFile::remove(drawing.png);
+      const QString why = result.cancelled ? QStringLiteral("it took too long")
+                          : result.started ? LastLine(drawing.log)
+                                           : FromLocal8Bit(result.error);
+      QFile::remove(drawing.log);
       if (image.isNull()) {
-        const QString why = result.cancelled ? QStringLiteral("it took too long")
-                            : result.started ? LastLine(drawing.log)
-                                             : FromLocal8Bit(result.error);
         answer.error = QStringLiteral("Ghostscript could not draw it") +
                        (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
         continue;
