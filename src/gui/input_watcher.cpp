@@ -1,6 +1,7 @@
 #include "input_watcher.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 namespace kolvane {
 namespace {
@@ -46,7 +47,8 @@ void InputWatcher::Settled() {
 }
 
 bool InputWatcher::WatchThoseThere() {
-  const QStringList watched = watcher_.files();
+  const QStringList watchedList = watcher_.files();
+  const QSet<QString> watched(watchedList.begin(), watchedList.end());
   QStringList missing, add;
   for (const QString& file : files_) {
     if (watched.contains(file)) continue;
