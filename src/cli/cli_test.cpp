@@ -246,9 +246,7 @@ TEST(CliTest, BuildIsASubcommandBesideTheOldForm) {
       "Windows, use \"kolvane --run MASTER.tex\"\n",
       o.err);
 #else
-  EXPECT_EQ(
-      "kolvane: cannot read \"" + missing + "\": no such file\nkolvane: 0 of 0 figures made\n",
-      o.err);
+  EXPECT_EQ("kolvane: cannot read \"" + missing + "\": no such file\n", o.err);
 #endif
 }
 

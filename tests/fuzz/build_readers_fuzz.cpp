@@ -1,9 +1,12 @@
 // Arbitrary bytes through every reader of `kolvane build` that takes what a document, its tools
 // or a shipped build directory leave: the latex log and the plan made of it, the recorder, the
-// PostScript splitter, the PDF check and owner test, the state file and the graphic boxes.
+// PostScript splitter and each page's cache key, the PDF check, owner test and cut, the state
+// file and the graphic boxes, dvips's trace of what it read and the runaway argument's place.
 // Besides what the sanitizers catch, each reader keeps a rule of its own; a broken one aborts.
 #include <stdlib.h>
 
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -13,14 +16,18 @@
 
 #include "build/build_paths.h"
 #include "build/build_state.h"
+#include "build/dvips_run.h"
 #include "build/graphic_boxes.h"
 #include "build/latex_log.h"
+#include "build/page_keys.h"
 #include "build/page_split.h"
+#include "build/pdf_crop.h"
 #include "build/pdf_info.h"
 #include "build/pdf_write.h"
 #include "build/plan.h"
 #include "build/postscript_split.h"
 #include "build/recorder.h"
+#include "build/runaway.h"
 #include "platform/disk.h"
 
 namespace fs = std::filesystem;
@@ -64,6 +71,29 @@ void CheckSplit(std::string_view text) {
     Fail("a chunk of every page is not the file");
 }
 
+/// One key text a page, the same each time.
+void CheckPageKeys(std::string_view text) {
+  const PostScriptPages split = SplitPostScript(text);
+  const std::vector<std::string> keys = PageKeyTexts(split);
+  if (keys.size() != split.pages.size()) Fail("not one key a page");
+  if (PageKeyTexts(split) != keys) Fail("a page's key changes from call to call");
+}
+
+/// A PDF cut to a box has one page of that box, and its table is where startxref says.
+void CheckCut(std::string_view text) {
+  const std::array<double, 4> box = {1, 2, 103.5, 54};
+  const auto cut = WithMediaBox(text, box);
+  if (!cut) return;
+  const PdfInfo info = InspectPdf(*cut);
+  if (info.pages != 1) Fail("a cut PDF with other than one page");
+  if (std::abs(info.width - 102.5) > 0.01 || std::abs(info.height - 52) > 0.01)
+    Fail("a cut PDF of another size");
+  const size_t startxref = cut->rfind("startxref\n");
+  if (startxref == std::string::npos ||
+      cut->compare(std::stoul(cut->substr(startxref + 10)), 4, "xref") != 0)
+    Fail("a cut PDF whose startxref misses its table");
+}
+
 /// A PDF is accepted only whole and with one page.
 void CheckPdf(std::string_view text) {
   PageUse use;
@@ -71,6 +101,29 @@ void CheckPdf(std::string_view text) {
       (text.find("%%EOF") == std::string_view::npos || InspectPdf(text).pages != 1))
     Fail("a PDF without its end or with other than one page accepted");
   (void)IsOwnPdf(text);
+}
+
+/// kpathsea's trace names only files read, each once, absolute, ls-R left out.
+void CheckTrace(std::string_view text) {
+  const std::vector<std::string> reads = TracedReads(text, gDocument);
+  for (size_t i = 0; i < reads.size(); ++i) {
+    const fs::path read(reads[i]);
+    if (!read.is_absolute() || read.lexically_normal() != read) Fail("a read not made absolute");
+    if (read.filename() == "ls-R") Fail("kpathsea's database taken for a read");
+    for (size_t j = 0; j < i; ++j)
+      if (reads[j] == reads[i]) Fail("a read named twice");
+  }
+}
+
+/// A runaway argument's place is a line of the file, or none; the log's errors with one keep it.
+void CheckRunaway(std::string_view text) {
+  const size_t cut = text.find('\0');
+  const std::string_view source = text.substr(0, cut);
+  const std::string_view shown = cut == std::string_view::npos ? text : text.substr(cut + 1);
+  const int line = RunawayLine(source, shown);
+  if (line < 0 || line > LineCount(source)) Fail("a runaway's line outside its file");
+  for (const LogError& error : ParseLatexLog(text).errors)
+    if (!error.runaway.empty() && error.line < 0) Fail("a negative line");
 }
 
 /// What a state file says comes back the same when written and read again.
@@ -110,8 +163,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   CheckPlan(text);
   CheckSplit(text);
+  CheckPageKeys(text);
   CheckPdf(text);
+  CheckCut(text);
   CheckState(text);
+  CheckTrace(text);
+  CheckRunaway(text);
   (void)kolvane::ParseGraphicBoxes(text);
   (void)kolvane::BitmapFonts(text);
   return 0;

@@ -69,11 +69,18 @@ TypesetResult BuildAndTypeset(const BuildOptions& options, const BuildEvents& ev
       say(BuildMessage::Kind::kError, error);
       return result;
     }
+    // The companion package is written into the build directory, searched first; where
+    // kpathsea cannot search it, the package is named by its path.
+    const std::string companion =
+        KpathseaCanSearch(paths.work)
+            ? "\\RequirePackage{kolvane}"
+            : TexCommand(
+                  "RequirePackage",
+                  "./" + paths.work.lexically_relative(paths.dir).generic_string() + "/kolvane");
     Program pdflatex = tools.Tool(
         {"pdflatex", "-interaction=nonstopmode", "-file-line-error", "-jobname=" + paths.stem,
-         "\\RequirePackage{kolvane}\\input{" + TexName(paths.master.filename().string()) + "}"},
+         companion + TexInput(paths.master.filename().string())},
         "pdflatex");
-    // The companion package is written into the build directory, searched first.
     pdflatex.environment.push_back(SearchPathFirst("TEXINPUTS", paths.work));
     const ProgramResult ran = runner.RunOne(pdflatex, options.cancel);
     ++result.passes;
