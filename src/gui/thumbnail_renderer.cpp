@@ -18,12 +18,28 @@ namespace {
 
 constexpr std::chrono::seconds kLongestDrawing{30};
 
-/// `box` shrunk to the page's shape, when the page's size is known.
-QSize FittedBox(const QSize& box, const PdfInfo& page) {
-  if (!(page.width > 0 && page.height > 0)) return box;
+/// How Ghostscript is to fit a page into `box`: at the resolution that fits the page's box where
+/// its size is known (kolvane's own PDFs, whose box need not start at the origin), else scaled
+/// to the whole box.
+struct Fit {
+  QSize pixels;  // the picture's size
+  std::vector<std::string> arguments;
+};
+
+Fit FitOf(const QSize& box, const PdfInfo& page) {
+  Fit fit;
+  if (!(page.width > 0 && page.height > 0)) {
+    fit.pixels = box;
+    fit.arguments = {"-dPDFFitPage",
+                     "-g" + std::to_string(box.width()) + "x" + std::to_string(box.height())};
+    return fit;
+  }
   const double scale = std::min(box.width() / page.width, box.height() / page.height);
-  return QSize(std::max(1, static_cast<int>(std::lround(page.width * scale))),
-               std::max(1, static_cast<int>(std::lround(page.height * scale))));
+  fit.pixels = QSize(std::max(1, static_cast<int>(std::lround(page.width * scale))),
+                     std::max(1, static_cast<int>(std::lround(page.height * scale))));
+  // Written the same in every locale.
+  fit.arguments = {"-dUseCropBox", "-r" + QByteArray::number(72 * scale, 'f', 4).toStdString()};
+  return fit;
 }
 
 /// A name as Ghostscript's -sOutputFile reads it: `%` stands for itself.
@@ -123,10 +139,10 @@ std::vector<ThumbnailRenderer::Answer> ThumbnailRenderer::Draw(
       answer.error = FromLocal8Bit(error);
       continue;
     }
-    const QSize box = FittedBox(request.box.expandedTo(QSize(1, 1)), InspectPdf(bytes));
+    const Fit fit = FitOf(request.box.expandedTo(QSize(1, 1)), InspectPdf(bytes));
     const std::string hash = HashBytes(bytes);
     const std::string id =
-        hash + "-" + std::to_string(box.width()) + "x" + std::to_string(box.height());
+        hash + "-" + std::to_string(fit.pixels.width()) + "x" + std::to_string(fit.pixels.height());
     if (const QImage* drawn = drawn_.object(FromLocal8Bit(id))) {
       answer.image = *drawn;
       continue;
@@ -151,11 +167,10 @@ std::vector<ThumbnailRenderer::Answer> ThumbnailRenderer::Draw(
                "-dTextAlphaBits=4",
                "-dGraphicsAlphaBits=4",
                "-dFirstPage=1",
-               "-dLastPage=1",
-               "-dPDFFitPage",
-               "-g" + std::to_string(box.width()) + "x" + std::to_string(box.height()),
-               "-sOutputFile=" + OutputName(base + QStringLiteral(".png")),
-               ToLocal8Bit(copy)};
+               "-dLastPage=1"};
+    gs.argv.insert(gs.argv.end(), fit.arguments.begin(), fit.arguments.end());
+    gs.argv.push_back("-sOutputFile=" + OutputName(base + QStringLiteral(".png")));
+    gs.argv.push_back(ToLocal8Bit(copy));
     gs.output = Program::Output::kFile;
     gs.outputFile = ToLocal8Bit(base + QStringLiteral(".log"));
     queued.emplace(id, pending.size());

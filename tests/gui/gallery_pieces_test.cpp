@@ -73,6 +73,7 @@ class TestGalleryPieces : public QObject {
   void editorCommand();
   void reportsAsTiles();
   void thumbnailsAreKeptByTheBytesAndFitTheirBox();
+  void aPageWhoseBoxIsOffTheOriginIsDrawn();
   void aPdfThatCannotBeDrawnSaysWhy();
   void watcherSaysOnceAfterAnEditorsSave();
 };
@@ -178,6 +179,32 @@ void TestGalleryPieces::thumbnailsAreKeptByTheBytesAndFitTheirBox() {
   QCOMPARE(runner.Drawings(), 3);
   // Nothing of the drawing stays beside the PDFs.
   QCOMPARE(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 7);
+}
+
+/// kolvane's own PDFs keep the graphic's coordinates: the page's box lies far from the origin,
+/// and the picture is of that box.
+void TestGalleryPieces::aPageWhoseBoxIsOffTheOriginIsDrawn() {
+  test::ScopedTempDir dir("kolvane thumbnails");
+  const std::string content = "0 0 0 rg 2000 2000 100 100 re f\n";
+  test::WriteFile(dir.path() / "off.pdf",
+                  "%PDF-1.4\n1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n"
+                  "2 0 obj\n<</Type/Pages/Kids[3 0 R]/Count 1>>\nendobj\n"
+                  "3 0 obj\n<</Type/Page/Parent 2 0 R/MediaBox[2000 2000 2200 2100]"
+                  "/Contents 4 0 R>>\nendobj\n"
+                  "4 0 obj\n<</Length " +
+                      std::to_string(content.size()) + ">>\nstream\n" + content +
+                      "endstream\nendobj\ntrailer\n<</Root 1 0 R>>\n%%EOF\n");
+  test::CountingRunner runner;
+  ThumbnailRenderer renderer(runner);
+  const std::vector<Answer> answers =
+      Render(renderer, {{"off", Q(dir.path() / "off.pdf"), QSize(300, 300)}});
+  QCOMPARE(answers.size(), size_t{1});
+  QCOMPARE(answers[0].error, QString());
+  const QImage& image = answers[0].image;
+  QCOMPARE(image.size(), QSize(300, 150));
+  // The left half is the black square, the right half the white page.
+  QCOMPARE(qGray(image.pixel(75, 75)), 0);
+  QCOMPARE(qGray(image.pixel(225, 75)), 255);
 }
 
 void TestGalleryPieces::aPdfThatCannotBeDrawnSaysWhy() {

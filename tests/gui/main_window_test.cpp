@@ -103,6 +103,14 @@ QImage Thumbnail(const FigureGallery& gallery, int row) {
   return gallery.item(row)->data(FigureGallery::kThumbnailRole).value<QImage>();
 }
 
+/// True when `image` shows something: a pixel that is not light.
+bool ShowsInk(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qGray(image.pixel(x, y)) < 128) return true;
+  return false;
+}
+
 /// The processes that run with `dir` as their working directory.
 QStringList ProcessesIn(const fs::path& dir) {
   QStringList found;
@@ -215,7 +223,7 @@ void TestMainWindow::buildShowsEveryFigure() {
     QCOMPARE(Tile(gallery, row, FigureGallery::kStateRole), QStringLiteral("made"));
     QCOMPARE(Tile(gallery, row, FigureGallery::kPdfRole),
              Q(doc / fs::path(expected[row].graphic).replace_extension(".pdf")));
-    QVERIFY(!Thumbnail(gallery, row).isNull());
+    QVERIFY(ShowsInk(Thumbnail(gallery, row)));
   }
   QCOMPARE(gallery.Figure(1).sourcePath, Q(doc / "chap" / "one.tex"));
   QCOMPARE(gallery.Figure(1).line, 3);
