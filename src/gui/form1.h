@@ -84,6 +84,23 @@ class TForm1 final : public QWidget {
   /// True while the commands of "Run!" run.
   bool Converting() const;
 
+  /// True while Generate or "Run!" runs, or another job holds the controls (`Block`).
+  bool Busy() const { return busy_; }
+
+  /// Blocks loading, drops, Generate, "Run!" and the target choice for the life of the result,
+  /// for a job of the window around this one that works on the loaded file; each control then
+  /// gets back the state it had.
+  std::unique_ptr<BusyScope> Block();
+
+  /// One figure of the last Generate and the PDF beside the master file that "Run!" makes of it.
+  struct RunFigure {
+    std::string name;  // as the document names it
+    std::string pdf;   // host path
+    bool made = false;
+  };
+  /// What the last "Run!" made, in the document's order; empty until a run has ended.
+  const std::vector<RunFigure>& LastRunFigures() const { return lastRun_; }
+
   /// Files dropped on the window, in drop order: each local file without the suffix "tex" (in
   /// any letter case) is reported in a message of its own, the first one with it is loaded
   /// and the rest are ignored. Other URLs are skipped silently.
@@ -123,6 +140,10 @@ class TForm1 final : public QWidget {
  signals:
   /// The commands of "Run!" have ended and the status line gives the outcome.
   void ConversionFinished();
+  /// "Run!" has started its commands.
+  void ConversionStarted();
+  /// `fileName` (as `Edit1` shows it) is the loaded master file now.
+  void MasterFileLoaded(const QString& fileName);
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -153,6 +174,7 @@ class TForm1 final : public QWidget {
   /// The figures of the last Generate since the master file was loaded, whose PDFs a run is
   /// checked for.
   std::vector<std::string> figureNames_;
+  std::vector<RunFigure> lastRun_;
 
   ConversionProcess* conversion_;
   std::unique_ptr<BusyScope> runBusy_;

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStringList>
+#include <algorithm>
 #include <exception>
 #include <initializer_list>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "form_log.h"
 #include "generate/conversion_run.h"
 #include "generate/loader.h"
+#include "platform/disk.h"
 #include "progress_bar_gauge.h"
 #include "qt_strings.h"
 
@@ -103,7 +105,13 @@ void TForm1::Button2Click() {
     LabelStatus->setText(QString::fromLatin1(kConverting));
     runStart_ = std::filesystem::file_time_type::clock::now();
     conversion_->Start(RunCommands(state_));
+    emit ConversionStarted();
   });
+}
+
+std::unique_ptr<BusyScope> TForm1::Block() {
+  return std::make_unique<BusyScope>(
+      busy_, std::initializer_list<QWidget*>{Button1, Generate, Button2, Panel1});
 }
 
 void TForm1::ButtonLogClick() {
@@ -129,10 +137,16 @@ void TForm1::ConversionEnded() {
   Guarded([this] {
     runBusy_.reset();
     progress_.reset();
+    lastRun_.clear();
     if (figureNames_.empty()) {
       LabelStatus->setText(QString::fromLatin1(kConversionFinished));
     } else {
       const std::vector<std::string> missing = MissingPdfs(runMasterDir_, figureNames_, runStart_);
+      for (const std::string& name : figureNames_) {
+        RunFigure figure{name, HostPath(runMasterDir_ + "/" + name + ".pdf"), true};
+        figure.made = std::find(missing.begin(), missing.end(), figure.pdf) == missing.end();
+        lastRun_.push_back(std::move(figure));
+      }
       const size_t total = figureNames_.size();
       const size_t made = total - missing.size();
       LabelStatus->setText(QStringLiteral("%1 of %2 figure PDFs made.").arg(made).arg(total));
@@ -197,6 +211,7 @@ void TForm1::LoadMasterFile(const QString& name) {
     figureNames_.clear();
     Edit1->setText(fileName);
     LabelStatus->setText(QStringLiteral("File loaded."));
+    emit MasterFileLoaded(fileName);
   });
 }
 

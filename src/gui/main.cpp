@@ -1,8 +1,10 @@
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QSettings>
 
 #include "dialogs.h"
 #include "form1.h"
+#include "main_window.h"
 #include "start_file.h"
 
 int main(int argc, char** argv) {
@@ -23,9 +25,12 @@ int main(int argc, char** argv) {
   parser.process(app);
 
   kolvane::QtDialogs dialogs;
-  kolvane::TForm1 form(dialogs);
-  form.show();
+  QSettings settings(QStringLiteral("kolvane"), QStringLiteral("kolvane-gui"));
+  kolvane::MainWindow window(dialogs, settings);
+  window.show();
   if (!parser.positionalArguments().isEmpty())
-    kolvane::LoadStartFile(form, parser.positionalArguments().first());
+    kolvane::LoadStartFile(*window.Form, parser.positionalArguments().first());
+  else
+    window.LoadLastMaster();
   return app.exec();
 }

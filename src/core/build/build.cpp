@@ -142,18 +142,6 @@ fs::file_time_type FileSystemNow(const fs::path& mark) {
   return first;
 }
 
-FigureReport ReportOf(const PlannedFigure& figure, const BuildPaths& paths) {
-  FigureReport report;
-  if (!figure.uses.empty()) {
-    report.sourceFile = figure.uses.front().currentFile;
-    report.line = figure.uses.front().line;
-  }
-  report.graphic = figure.display;
-  report.pdf = InsideByName(figure.target, paths.dir) ? RelativeText(figure.target, paths.dir)
-                                                      : figure.target.string();
-  return report;
-}
-
 class Run {
  public:
   Run(const BuildOptions& options, const BuildEvents& events, ProcessRunner& runner)
@@ -265,7 +253,7 @@ BuildResult Run::Go() {
   std::vector<CompanionUse> companion;
   Progress(BuildStage::kWriting, done, result_.total);
   for (PlannedFigure& figure : figures) {
-    FigureReport report = ReportOf(figure, paths_);
+    FigureReport report = FigureReportOf(figure, paths_);
     std::string failure = figure.failure;
     if (failure.empty() && !split.converted) failure = "no page was converted";
     FigurePdfs pdfs;

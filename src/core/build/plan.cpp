@@ -51,6 +51,18 @@ Conversion ConversionOf(const GraphicsOrder& order) {
 
 }  // namespace
 
+FigureReport FigureReportOf(const PlannedFigure& figure, const BuildPaths& paths) {
+  FigureReport report;
+  if (!figure.uses.empty()) {
+    report.sourceFile = figure.uses.front().currentFile;
+    report.line = figure.uses.front().line;
+  }
+  report.graphic = figure.display;
+  report.pdf = InsideByName(figure.target, paths.dir) ? RelativeText(figure.target, paths.dir)
+                                                      : figure.target.string();
+  return report;
+}
+
 std::string RelativeText(const fs::path& path, const fs::path& base) {
   const fs::path relative = path.lexically_relative(base);
   return relative.empty() ? path.string() : relative.generic_string();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "build/build.h"
 #include "build/build_paths.h"
 #include "build/latex_log.h"
 
@@ -24,6 +25,10 @@ struct PlannedFigure {
 /// so does each graphic latex found no file of, a figure without a source or PDF.
 std::vector<PlannedFigure> PlanFigures(const BuildPaths& paths, const LatexLog& log,
                                        const std::vector<std::string>& inputs);
+
+/// The report of `figure` before anything is made of it: where it is used first, the graphic
+/// and its PDF (relative to the document where they lie inside), outcome kFailed.
+FigureReport FigureReportOf(const PlannedFigure& figure, const BuildPaths& paths);
 
 /// `path` relative to `base` with "/" between its parts, or `path` as it stands when it has no
 /// relative form.

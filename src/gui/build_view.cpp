@@ -1,0 +1,91 @@
+#include "build_view.h"
+
+#include <QStringList>
+
+#include "qt_strings.h"
+
+namespace kolvane {
+namespace {
+
+FigureState StateOf(FigureOutcome outcome) {
+  switch (outcome) {
+    case FigureOutcome::kMade:
+      return FigureState::kMade;
+    case FigureOutcome::kUnchanged:
+      return FigureState::kUnchanged;
+    case FigureOutcome::kKept:
+      return FigureState::kKept;
+    case FigureOutcome::kFailed:
+      break;
+  }
+  return FigureState::kFailed;
+}
+
+}  // namespace
+
+QString BuildStatus(BuildStage stage, int done, int total) {
+  switch (stage) {
+    case BuildStage::kLatex:
+      return QStringLiteral("Building: latex...");
+    case BuildStage::kDvips:
+      return QStringLiteral("Building: dvips...");
+    case BuildStage::kConverting:
+      return QStringLiteral("Building: Ghostscript on %1 figures...").arg(total);
+    case BuildStage::kWriting:
+      return QStringLiteral("Building: %1 of %2 figure PDFs written").arg(done).arg(total);
+  }
+  return {};
+}
+
+int BuildPercent(BuildStage stage, int done, int total) {
+  switch (stage) {
+    case BuildStage::kLatex:
+      return 0;
+    case BuildStage::kDvips:
+      return 30;
+    case BuildStage::kConverting:
+      return 40;
+    case BuildStage::kWriting:
+      return total > 0 ? 50 + 50 * done / total : 50;
+  }
+  return 0;
+}
+
+QString BuildOutcome(const BuildResult& result) {
+  if (result.cancelled) return QStringLiteral("Build stopped.");
+  QString status = QStringLiteral("%1 of %2 figures made.").arg(result.made).arg(result.total);
+  if (result.upToDate) status = QStringLiteral("Nothing changed since the last build: ") + status;
+  if (!result.ok) status += QStringLiteral(" See Log.");
+  return status;
+}
+
+GalleryFigure GalleryFigureOf(const FigureReport& report, const QDir& dir) {
+  GalleryFigure figure;
+  figure.graphic = FromLocal8Bit(report.graphic);
+  if (!report.sourceFile.empty()) {
+    const QString source = QDir::cleanPath(FromLocal8Bit(report.sourceFile));
+    figure.sourcePath = QDir::cleanPath(dir.absoluteFilePath(source));
+    figure.line = report.line;
+    // As the document wrote it; an absolute name only where it lies outside the document.
+    figure.source = source;
+    if (const QString inside = dir.relativeFilePath(source);
+        !QDir::isRelativePath(source) && !inside.startsWith(QLatin1String("..")))
+      figure.source = inside;
+    if (report.line > 0) figure.source += QLatin1Char(':') + QString::number(report.line);
+  }
+  figure.pdf = QDir::cleanPath(dir.absoluteFilePath(FromLocal8Bit(report.pdf)));
+  figure.state = StateOf(report.outcome);
+  QStringList messages;
+  for (const std::string& message : report.messages) messages.append(FromLocal8Bit(message));
+  figure.error = messages.join(QLatin1Char('\n'));
+  return figure;
+}
+
+QString FigureOfLatexError(const QString& message) {
+  static const QString kFigure = QStringLiteral(" (figure ");
+  const qsizetype figure = message.lastIndexOf(kFigure);
+  if (figure < 0 || !message.endsWith(QLatin1Char(')'))) return {};
+  return QDir::cleanPath(message.mid(figure + kFigure.size()).chopped(1));
+}
+
+}  // namespace kolvane

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDir>
+#include <QString>
+
+#include "build/build.h"
+#include "figure_gallery.h"
+
+namespace kolvane {
+
+// How a build shows in the window: the status line and the gauge while it runs and at its end,
+// and each figure's tile.
+
+/// "Building: latex...", "Building: dvips...", "Building: Ghostscript on 5 figures...",
+/// "Building: 3 of 5 figure PDFs written".
+QString BuildStatus(BuildStage stage, int done, int total);
+
+/// The gauge while `stage` runs: latex takes most of a first build, Ghostscript the rest.
+int BuildPercent(BuildStage stage, int done, int total);
+
+/// "Build stopped.", "3 of 5 figures made." (with " See Log." unless all went well), or
+/// "Nothing changed since the last build: 5 of 5 figures made.".
+QString BuildOutcome(const BuildResult& result);
+
+/// `report` as the gallery shows it, its names taken against the document's directory `dir`:
+/// the source relative to it ("chap/one.tex:3") unless it lies outside, the PDF and the source
+/// file absolute.
+GalleryFigure GalleryFigureOf(const FigureReport& report, const QDir& dir);
+
+/// The figure a LaTeX error names, "figs/b.eps" of "main.tex:14: Undefined control sequence.
+/// (figure figs/b.eps)"; empty when it names none.
+QString FigureOfLatexError(const QString& message);
+
+}  // namespace kolvane

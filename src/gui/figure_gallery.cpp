@@ -1,0 +1,190 @@
+#include "figure_gallery.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTextOption>
+
+namespace kolvane {
+namespace {
+
+constexpr QSize kThumbnail{200, 140};
+constexpr int kPadding = 6;
+constexpr int kTextLines = 3;
+
+QColor StateColour(const QString& state) {
+  if (state == StateText(FigureState::kMade)) return QColor(0, 110, 0);
+  if (state == StateText(FigureState::kKept)) return QColor(160, 90, 0);
+  if (state == StateText(FigureState::kFailed)) return QColor(180, 0, 0);
+  return QColor(90, 90, 90);
+}
+
+/// Paints a tile: the thumbnail (or the error text, or why it cannot be drawn) in a fixed box,
+/// then the graphic, its source and its state, each cut to the tile's width.
+class TileDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    return QSize(kThumbnail.width() + 2 * kPadding,
+                 kThumbnail.height() + 3 * kPadding + kTextLines * option.fontMetrics.height());
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    painter->save();
+    const QRect tile = option.rect.adjusted(1, 1, -1, -1);
+    const QPalette& palette = option.palette;
+    painter->fillRect(tile, (option.state & QStyle::State_Selected) != 0
+                                ? palette.color(QPalette::Highlight).lighter(170)
+                                : palette.color(QPalette::Base));
+    painter->setPen(palette.color(QPalette::Mid));
+    painter->drawRect(tile.adjusted(0, 0, -1, -1));
+
+    const QRect box(tile.left() + kPadding, tile.top() + kPadding, kThumbnail.width(),
+                    kThumbnail.height());
+    const QString state = index.data(FigureGallery::kStateRole).toString();
+    const QImage image = index.data(FigureGallery::kThumbnailRole).value<QImage>();
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    if (state == StateText(FigureState::kFailed)) {
+      painter->setPen(StateColour(state));
+      painter->drawText(box, index.data(FigureGallery::kErrorRole).toString(), wrap);
+    } else if (!image.isNull()) {
+      QSizeF size = QSizeF(image.size()) / image.devicePixelRatio();
+      size.scale(QSizeF(box.size()), Qt::KeepAspectRatio);
+      QRectF place(QPointF(0, 0), size);
+      place.moveCenter(QRectF(box).center());
+      painter->setRenderHint(QPainter::SmoothPixmapTransform);
+      painter->drawImage(place, image);
+      painter->setPen(palette.color(QPalette::Mid));
+      painter->drawRect(place.adjusted(-0.5, -0.5, 0.5, 0.5));
+    } else {
+      const QString why = index.data(FigureGallery::kThumbnailErrorRole).toString();
+      painter->setPen(palette.color(QPalette::PlaceholderText));
+      painter->drawText(box, why.isEmpty() ? QStringLiteral("drawing...") : why, wrap);
+    }
+
+    const QFontMetrics& metrics = option.fontMetrics;
+    QRect line(box.left(), box.bottom() + kPadding, box.width(), metrics.height());
+    QFont bold = option.font;
+    bold.setBold(true);
+    painter->setFont(bold);
+    painter->setPen(palette.color(QPalette::Text));
+    const QString graphic = index.data(FigureGallery::kGraphicRole).toString();
+    painter->drawText(line, Qt::AlignLeft,
+                      QFontMetrics(bold).elidedText(graphic, Qt::ElideMiddle, line.width()));
+    painter->setFont(option.font);
+    line.translate(0, metrics.height());
+    painter->drawText(line, Qt::AlignLeft,
+                      metrics.elidedText(index.data(FigureGallery::kSourceRole).toString(),
+                                         Qt::ElideMiddle, line.width()));
+    line.translate(0, metrics.height());
+    painter->setPen(StateColour(state));
+    painter->drawText(line, Qt::AlignLeft, state);
+    painter->restore();
+  }
+};
+
+QString ToolTipOf(const GalleryFigure& figure) {
+  QStringList lines{figure.graphic};
+  if (!figure.source.isEmpty()) lines.append(QStringLiteral("used at ") + figure.source);
+  lines.append(figure.pdf);
+  if (!figure.error.isEmpty()) lines.append(figure.error);
+  return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+QString StateText(FigureState state) {
+  switch (state) {
+    case FigureState::kMade:
+      return QStringLiteral("made");
+    case FigureState::kUnchanged:
+      return QStringLiteral("unchanged");
+    case FigureState::kKept:
+      return QStringLiteral("kept (not ours)");
+    case FigureState::kFailed:
+      return QStringLiteral("failed");
+  }
+  return {};
+}
+
+FigureGallery::FigureGallery(QWidget* parent) : QListWidget(parent) {
+  setViewMode(QListView::IconMode);
+  setResizeMode(QListView::Adjust);
+  setMovement(QListView::Static);
+  setWrapping(true);
+  setSpacing(4);
+  setUniformItemSizes(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setItemDelegate(new TileDelegate(this));
+  setAcceptDrops(false);
+  connect(this, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { emit OpenLarge(Figure(row(item))); });
+}
+
+void FigureGallery::ShowFigures(const std::vector<GalleryFigure>& figures) {
+  // The thumbnails drawn so far, by PDF, for the tiles that stay.
+  QMap<QString, std::pair<QVariant, QVariant>> thumbnails;
+  for (int i = 0; i < count(); ++i)
+    thumbnails.insert(item(i)->data(kPdfRole).toString(),
+                      {item(i)->data(kThumbnailRole), item(i)->data(kThumbnailErrorRole)});
+  while (count() > static_cast<int>(figures.size())) delete takeItem(count() - 1);
+  figures_ = figures;
+  rows_.clear();
+  for (size_t i = 0; i < figures.size(); ++i) {
+    const GalleryFigure& figure = figures[i];
+    const int row = static_cast<int>(i);
+    QListWidgetItem* tile = row < count() ? item(row) : new QListWidgetItem(this);
+    tile->setData(kGraphicRole, figure.graphic);
+    tile->setData(kSourceRole, figure.source);
+    tile->setData(kStateRole, StateText(figure.state));
+    tile->setData(kErrorRole, figure.error);
+    tile->setData(kPdfRole, figure.pdf);
+    const auto kept = thumbnails.value(figure.pdf);
+    tile->setData(kThumbnailRole, kept.first);
+    tile->setData(kThumbnailErrorRole, kept.second);
+    tile->setToolTip(ToolTipOf(figure));
+    rows_.insert(figure.pdf, row);
+  }
+}
+
+void FigureGallery::SetThumbnail(const QString& pdf, const QImage& image, const QString& error) {
+  const int row = RowOf(pdf);
+  if (row < 0) return;
+  QImage shown = image;
+  shown.setDevicePixelRatio(devicePixelRatioF());
+  item(row)->setData(kThumbnailRole, image.isNull() ? QVariant() : QVariant(shown));
+  item(row)->setData(kThumbnailErrorRole, error);
+}
+
+QSize FigureGallery::ThumbnailPixels() const { return kThumbnail * devicePixelRatioF(); }
+
+QMenu* FigureGallery::ContextMenuFor(int row) {
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  const GalleryFigure figure = Figure(row);
+  menu->addAction(QStringLiteral("Show large"), this, [this, figure] { emit OpenLarge(figure); });
+  QAction* pdf =
+      menu->addAction(QStringLiteral("Open PDF"), this, [this, figure] { emit OpenPdf(figure); });
+  pdf->setEnabled(QFileInfo::exists(figure.pdf));
+  QAction* source =
+      menu->addAction(figure.line > 0 ? QStringLiteral("Open source at line %1").arg(figure.line)
+                                      : QStringLiteral("Open source"),
+                      this, [this, figure] { emit OpenSource(figure); });
+  source->setEnabled(!figure.sourcePath.isEmpty());
+  return menu;
+}
+
+void FigureGallery::contextMenuEvent(QContextMenuEvent* event) {
+  QListWidgetItem* tile = itemAt(event->pos());
+  if (tile == nullptr) return;
+  setCurrentItem(tile);
+  ContextMenuFor(row(tile))->popup(event->globalPos());
+}
+
+}  // namespace kolvane

@@ -1,0 +1,344 @@
+#include "main_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <thread>
+
+#include "build/last_build.h"
+#include "build_panel.h"
+#include "build_process.h"
+#include "build_view.h"
+#include "busy_scope.h"
+#include "dialogs.h"
+#include "editor_command.h"
+#include "figure_viewer.h"
+#include "form1.h"
+#include "form_log.h"
+#include "input_watcher.h"
+#include "qt_strings.h"
+#include "start_file.h"
+#include "thumbnail_renderer.h"
+
+namespace kolvane {
+namespace {
+
+constexpr const char* kNoMasterMessage = "No LaTeX file loaded!";
+const QString kStopQuestion = QStringLiteral("The build is still running.\nStop it?");
+const QString kCloseQuestion =
+    QStringLiteral("The build is still running.\nStop it and close the window?");
+const QString kLargePrefix = QStringLiteral("large:");
+
+const QString kSizeKey = QStringLiteral("window/size");
+const QString kMasterKey = QStringLiteral("master/last");
+const QString kForceKey = QStringLiteral("build/force");
+const QString kAutoKey = QStringLiteral("build/auto");
+const QString kEditorKey = QStringLiteral("editor/command");
+
+constexpr QSize kGalleryRoom{260, 330};  // beside and under the designed window at first
+constexpr int kBusyRetryMilliseconds = 500;
+
+}  // namespace
+
+MainWindow::MainWindow(Dialogs& dialogs, QSettings& settings, ProcessRunner& runner,
+                       QWidget* parent)
+    : QWidget(parent), dialogs_(dialogs), settings_(settings) {
+  setObjectName(QStringLiteral("MainWindow"));
+  Form = new TForm1(dialogs, runner, this);
+  setWindowTitle(Form->windowTitle());
+  setFont(Form->font());
+  setPalette(Form->palette());
+  // The designed window keeps its size and every control its place; the room the window has
+  // beyond it goes to the gallery.
+  Form->setFixedSize(Form->size());
+  Panel = new BuildPanel(this);
+  Gallery = new FigureGallery(this);
+  Gallery->setObjectName(QStringLiteral("Gallery"));
+  Viewer = new FigureViewer(this);
+  build_ = new BuildProcess(runner, this);
+  renderer_ = new ThumbnailRenderer(runner, this);
+  watcher_ = new InputWatcher(this);
+
+  auto* layout = new QGridLayout(this);
+  layout->setContentsMargins(0, 0, 8, 8);
+  layout->setHorizontalSpacing(8);
+  layout->setVerticalSpacing(0);
+  layout->addWidget(Form, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+  layout->addWidget(Panel, 0, 1, Qt::AlignTop);
+  // The gallery lines up with the designed controls' left edge.
+  auto* galleryRoom = new QVBoxLayout;
+  galleryRoom->setContentsMargins(8, 0, 0, 0);
+  galleryRoom->addWidget(Gallery);
+  layout->addLayout(galleryRoom, 1, 0, 1, 3);
+  layout->setColumnStretch(2, 1);
+  layout->setRowStretch(1, 1);
+  Panel->setContentsMargins(0, 8, 0, 0);
+  layout->setColumnMinimumWidth(1, kGalleryRoom.width() - 16);
+
+  Panel->CheckForce->setChecked(settings_.value(kForceKey, false).toBool());
+  Panel->CheckAuto->setChecked(settings_.value(kAutoKey, false).toBool());
+  Panel->EditEditor->setText(settings_.value(kEditorKey).toString());
+  resize(settings_.value(kSizeKey, Form->size() + kGalleryRoom).toSize());
+  setAcceptDrops(true);
+
+  connect(Panel->ButtonBuild, &QPushButton::clicked, this, &MainWindow::BuildClick);
+  connect(Panel->CheckAuto, &QCheckBox::toggled, this, &MainWindow::AutoToggled);
+  connect(Panel->CheckForce, &QCheckBox::toggled, this,
+          [this](bool on) { settings_.setValue(kForceKey, on); });
+  connect(Panel->EditEditor, &QLineEdit::editingFinished, this,
+          [this] { settings_.setValue(kEditorKey, Panel->EditEditor->text()); });
+  connect(build_, &BuildProcess::Progress, this, &MainWindow::BuildProgress);
+  connect(build_, &BuildProcess::Message, this, &MainWindow::BuildMessageArrived);
+  connect(build_, &BuildProcess::Finished, this, &MainWindow::BuildEnded);
+  connect(renderer_, &ThumbnailRenderer::Rendered, this, &MainWindow::ThumbnailArrived);
+  connect(watcher_, &InputWatcher::Changed, this, &MainWindow::InputsChanged);
+  connect(Form, &TForm1::MasterFileLoaded, this, &MainWindow::MasterLoaded);
+  connect(Form, &TForm1::ConversionStarted, this,
+          [this] { Panel->ButtonBuild->setEnabled(false); });
+  connect(Form, &TForm1::ConversionFinished, this, &MainWindow::ConversionEnded);
+  connect(Gallery, &FigureGallery::OpenLarge, this, &MainWindow::OpenLarge);
+  connect(Gallery, &FigureGallery::OpenPdf, this, &MainWindow::OpenPdf);
+  connect(Gallery, &FigureGallery::OpenSource, this, &MainWindow::OpenSource);
+}
+
+MainWindow::~MainWindow() {
+  build_->Stop();
+  blocked_.reset();
+}
+
+bool MainWindow::Building() const { return build_->IsRunning(); }
+
+void MainWindow::LoadLastMaster() {
+  const QString last = settings_.value(kMasterKey).toString();
+  if (!last.isEmpty() && QFileInfo(last).isFile()) LoadStartFile(*Form, last);
+}
+
+void MainWindow::BuildClick() {
+  if (Building()) {
+    if (dialogs_.Ask(this, kStopQuestion)) {
+      build_->Cancel();
+      Form->LabelStatus->setText(QStringLiteral("Stopping the build..."));
+    }
+    return;
+  }
+  if (Form->Busy()) return;
+  if (master_.isEmpty()) {
+    dialogs_.ShowMessage(this, QString::fromLatin1(kNoMasterMessage));
+    return;
+  }
+  StartBuild();
+}
+
+void MainWindow::StartBuild() {
+  buildAgain_ = false;
+  blocked_ = Form->Block();
+  Panel->SetBuilding(true);
+  Form->FormLog->Clear();
+  latexErrors_.clear();
+  Form->CGauge1->setValue(0);
+  Form->LabelStatus->setText(BuildStatus(BuildStage::kLatex, 0, 0));
+  BuildOptions options;
+  options.master = ToLocal8Bit(master_);
+  options.force = Panel->CheckForce->isChecked();
+  build_->Start(std::move(options));
+}
+
+void MainWindow::BuildProgress(BuildStage stage, int done, int total) {
+  Form->LabelStatus->setText(BuildStatus(stage, done, total));
+  Form->CGauge1->setValue(BuildPercent(stage, done, total));
+}
+
+void MainWindow::BuildMessageArrived(const BuildMessage& message) {
+  const QString text = FromLocal8Bit(message.text);
+  const bool latex = message.kind == BuildMessage::Kind::kLatexError;
+  Form->FormLog->AppendLine(text, latex);
+  // Its figure shows it where its thumbnail would be.
+  if (const QString figure = FigureOfLatexError(text); latex && !figure.isEmpty())
+    latexErrors_[figure].append(text);
+}
+
+void MainWindow::BuildEnded(const BuildResult& result) {
+  blocked_.reset();
+  Panel->SetBuilding(false);
+  const std::string master = ToLocal8Bit(master_);
+  if (!result.cancelled) {
+    const std::vector<FigureReport> reports =
+        result.upToDate ? LastBuildFigures(master) : result.figures;
+    const QDir dir = QFileInfo(master_).absoluteDir();
+    std::vector<GalleryFigure> figures;
+    for (const FigureReport& report : reports) {
+      GalleryFigure figure = GalleryFigureOf(report, dir);
+      if (figure.state == FigureState::kFailed) {
+        QStringList errors = latexErrors_.value(QDir::cleanPath(figure.graphic));
+        if (!figure.error.isEmpty()) errors.append(figure.error);
+        figure.error = errors.join(QLatin1Char('\n'));
+      }
+      figures.push_back(figure);
+    }
+    ShowFigures(figures);
+    Form->CGauge1->setValue(result.total > 0 ? result.made * 100 / result.total : 0);
+    if (!result.ok && result.figures.empty()) Form->ButtonLogClick();
+  }
+  Form->LabelStatus->setText(BuildOutcome(result));
+  if (Panel->CheckAuto->isChecked() && !result.cancelled) AutoToggled(true);
+  emit BuildFinished(result);
+  if (pending_ == 0) emit ThumbnailsDone();
+  if (buildAgain_) QTimer::singleShot(0, this, &MainWindow::InputsChanged);
+}
+
+void MainWindow::ConversionEnded() {
+  Panel->ButtonBuild->setEnabled(true);
+  std::vector<GalleryFigure> figures;
+  for (const TForm1::RunFigure& run : Form->LastRunFigures()) {
+    GalleryFigure figure;
+    figure.graphic = FromLocal8Bit(run.name);
+    figure.pdf = QDir::cleanPath(FromLocal8Bit(run.pdf));
+    figure.state = run.made ? FigureState::kMade : FigureState::kFailed;
+    if (!run.made) figure.error = QStringLiteral("not made by \"Run!\": see Log");
+    figures.push_back(figure);
+  }
+  ShowFigures(figures);
+  if (pending_ == 0) emit ThumbnailsDone();
+  if (buildAgain_) QTimer::singleShot(0, this, &MainWindow::InputsChanged);
+}
+
+void MainWindow::MasterLoaded(const QString& fileName) {
+  master_ = QFileInfo(fileName).absoluteFilePath();
+  settings_.setValue(kMasterKey, master_);
+  ShowFigures({});
+  if (Panel->CheckAuto->isChecked()) AutoToggled(true);
+}
+
+void MainWindow::AutoToggled(bool on) {
+  settings_.setValue(kAutoKey, on);
+  if (!on || master_.isEmpty()) {
+    watcher_->Clear();
+    buildAgain_ = false;
+    return;
+  }
+  QStringList files;
+  for (const std::string& file : LastBuildInputs(ToLocal8Bit(master_)))
+    files.append(FromLocal8Bit(file));
+  watcher_->Watch(files);
+}
+
+void MainWindow::InputsChanged() {
+  if (!Panel->CheckAuto->isChecked() || master_.isEmpty()) return;
+  // After a build or a run the window builds again by itself; Generate says nothing when it
+  // ends, so the window looks again shortly.
+  if (Building() || Form->Converting()) {
+    buildAgain_ = true;
+    return;
+  }
+  if (Form->Busy()) {
+    QTimer::singleShot(kBusyRetryMilliseconds, this, &MainWindow::InputsChanged);
+    return;
+  }
+  StartBuild();
+}
+
+void MainWindow::ShowFigures(const std::vector<GalleryFigure>& figures) {
+  Gallery->ShowFigures(figures);
+  ++generation_;
+  std::vector<ThumbnailRequest> requests;
+  const QString prefix = QString::number(generation_) + QLatin1Char(':');
+  for (const GalleryFigure& figure : figures)
+    if (figure.state != FigureState::kFailed && QFileInfo(figure.pdf).isFile())
+      requests.push_back({prefix + figure.pdf, figure.pdf, Gallery->ThumbnailPixels()});
+  pending_ = static_cast<int>(requests.size());
+  renderer_->Request(std::move(requests));
+}
+
+void MainWindow::ThumbnailArrived(const QString& key, const QImage& image, const QString& error) {
+  if (key.startsWith(kLargePrefix)) {
+    if (Viewer->windowTitle() == key.mid(kLargePrefix.size())) Viewer->SetPicture(image, error);
+    return;
+  }
+  const qsizetype colon = key.indexOf(QLatin1Char(':'));
+  Gallery->SetThumbnail(key.mid(colon + 1), image, error);
+  // Answers to the requests of an earlier gallery still show, but no longer count.
+  if (key.left(colon).toULongLong() != generation_ || pending_ == 0) return;
+  if (--pending_ == 0) emit ThumbnailsDone();
+}
+
+void MainWindow::OpenLarge(const GalleryFigure& figure) {
+  Viewer->ShowFigure(figure.pdf);
+  if (figure.state == FigureState::kFailed || !QFileInfo(figure.pdf).isFile()) {
+    Viewer->SetPicture({}, figure.error);
+    return;
+  }
+  renderer_->Request({{kLargePrefix + figure.pdf, figure.pdf, Viewer->PicturePixels()}});
+}
+
+void MainWindow::OpenPdf(const GalleryFigure& figure) {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(figure.pdf));
+}
+
+void MainWindow::OpenSource(const GalleryFigure& figure) {
+  if (figure.sourcePath.isEmpty()) return;
+  const QStringList words =
+      EditorArguments(Panel->EditEditor->text(), figure.sourcePath, figure.line);
+  if (words.isEmpty()) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(figure.sourcePath));
+    return;
+  }
+  // The editor may run for as long as the user likes: nothing waits for it.
+  Program editor;
+  for (const QString& word : words) editor.argv.push_back(ToLocal8Bit(word));
+  std::thread([editor] { SystemRunner().RunOne(editor); }).detach();
+}
+
+void MainWindow::SaveSettings() {
+  settings_.setValue(kSizeKey, size());
+  settings_.setValue(kEditorKey, Panel->EditEditor->text());
+  if (!master_.isEmpty()) settings_.setValue(kMasterKey, master_);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (Building()) {
+    if (!dialogs_.Ask(this, kCloseQuestion)) {
+      event->ignore();
+      return;
+    }
+    build_->Stop();
+    blocked_.reset();
+    Panel->SetBuilding(false);
+    Form->LabelStatus->setText(QStringLiteral("Build stopped."));
+  }
+  // A conversion of "Run!" asks on its own.
+  QCloseEvent formClose;
+  QCoreApplication::sendEvent(Form, &formClose);
+  if (!formClose.isAccepted()) {
+    event->ignore();
+    return;
+  }
+  Viewer->close();
+  SaveSettings();
+  event->accept();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!Form->Busy() && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  event->acceptProposedAction();
+  Form->HandleDropFiles(urls);
+}
+
+}  // namespace kolvane

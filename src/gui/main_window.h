@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QMap>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "build/build.h"
+#include "build_process.h"
+#include "figure_gallery.h"
+#include "platform/process_runner.h"
+
+namespace kolvane {
+
+class BuildPanel;
+class BuildProcess;
+class BusyScope;
+class Dialogs;
+class FigureViewer;
+class InputWatcher;
+class TForm1;
+class ThumbnailRenderer;
+
+/// The program's window: `TForm1` with every control at its designed place, and beside and
+/// under it the space for `kolvane build`: the build panel and the gallery of every figure,
+/// which takes what room the window has.
+///
+/// "Build" runs the core's build of the loaded master file on a worker thread; the status line
+/// and the gauge of `TForm1` follow its stages, its messages go to the log, the other buttons
+/// are blocked until it ends, and a second press or closing the window stops it (asking
+/// first). With "Auto" every file the last build read is watched, and a change builds again.
+///
+/// The last master file, the window's size and the options are kept in `settings`.
+class MainWindow final : public QWidget {
+  Q_OBJECT
+
+ public:
+  /// `dialogs`, `settings` and `runner` (which starts every program) must outlive the window.
+  MainWindow(Dialogs& dialogs, QSettings& settings, ProcessRunner& runner = SystemRunner(),
+             QWidget* parent = nullptr);
+  ~MainWindow() override;
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  /// "Build": starts a build of the loaded master file, or, while one runs, asks whether to
+  /// stop it.
+  void BuildClick();
+
+  /// Loads the master file of the last session, when it is still there.
+  void LoadLastMaster();
+
+  bool Building() const;
+  /// The figures shown whose thumbnail has not arrived yet.
+  int ThumbnailsPending() const { return pending_; }
+
+  TForm1* Form;
+  BuildPanel* Panel;
+  FigureGallery* Gallery;
+  FigureViewer* Viewer;
+
+ signals:
+  /// A build has ended and the gallery shows its figures.
+  void BuildFinished(const kolvane::BuildResult& result);
+  /// Every thumbnail asked for after a build or a run has arrived.
+  void ThumbnailsDone();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void StartBuild();
+  void BuildProgress(BuildStage stage, int done, int total);
+  void BuildMessageArrived(const BuildMessage& message);
+  void BuildEnded(const BuildResult& result);
+  void ConversionEnded();
+  void MasterLoaded(const QString& fileName);
+  void AutoToggled(bool on);
+  void InputsChanged();
+  /// Shows `figures` and asks for the thumbnail of each one that has a PDF to show.
+  void ShowFigures(const std::vector<GalleryFigure>& figures);
+  void ThumbnailArrived(const QString& key, const QImage& image, const QString& error);
+  void OpenLarge(const GalleryFigure& figure);
+  void OpenPdf(const GalleryFigure& figure);
+  void OpenSource(const GalleryFigure& figure);
+  void SaveSettings();
+
+  Dialogs& dialogs_;
+  QSettings& settings_;
+  QString master_;  // the loaded master file, absolute
+  BuildProcess* build_;
+  ThumbnailRenderer* renderer_;
+  InputWatcher* watcher_;
+  std::unique_ptr<BusyScope> blocked_;
+  /// The LaTeX errors of the running build, by the figure they name.
+  QMap<QString, QStringList> latexErrors_;
+  bool buildAgain_ = false;  // a watched file changed while the window was busy
+  int pending_ = 0;
+  quint64 generation_ = 0;  // counts the galleries shown; a thumbnail's key carries its own
+};
+
+}  // namespace kolvane
