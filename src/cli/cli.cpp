@@ -106,6 +106,8 @@ int RunKolvane(const std::vector<std::string>& args, std::ostream& out, std::ost
       "Writes the figure document and the conversion scripts that turn the psfrag figures of a "
       "LaTeX document into PDF files for pdflatex.",
       "kolvane"};
+  // "/x" is a path, never an option, on Windows too; `kolvane build` takes this over.
+  app.allow_windows_style_options(false);
   Options options;
   app.add_option("--target", options.target, "System the scripts are written for")
       ->check(CLI::IsMember({"windows", "unix"}))

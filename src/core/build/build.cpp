@@ -18,6 +18,7 @@
 #include "build/tex_tools.h"
 #include "platform/disk.h"
 #include "platform/file_lock.h"
+#include "platform/utf8_path.h"
 
 namespace kolvane {
 namespace {
@@ -28,13 +29,13 @@ namespace fs = std::filesystem;
 /// document, its links resolved, and, where it is there, a regular file (not a link) marked as
 /// kolvane's own.
 bool IsOwnOutput(const FileStamp& stamp, const fs::path& documentDir) {
-  const fs::path path(stamp.path);
+  const fs::path path = FsPath(stamp.path);
   if (path.extension() != ".pdf" || !InsideResolved(path, documentDir)) return false;
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(path, ec);
   if (!fs::exists(status)) return true;
   std::string bytes, error;
-  return fs::is_regular_file(status) && ReadWholeFile(path.string(), bytes, error) &&
+  return fs::is_regular_file(status) && ReadWholeFile(PathText(path), bytes, error) &&
          IsOwnPdf(bytes);
 }
 
@@ -43,8 +44,8 @@ bool IsOwnOutput(const FileStamp& stamp, const fs::path& documentDir) {
 BuildState PreviousState(const BuildPaths& paths) {
   BuildState state;
   std::string text, error;
-  if (ReadWholeFile(paths.state.string(), text, error) &&
-      !ParseState(text, paths.dir.string(), state))
+  if (ReadWholeFile(PathText(paths.state), text, error) &&
+      !ParseState(text, PathText(paths.dir), state))
     state = BuildState();
   std::erase_if(state.outputs,
                 [&paths](const FileStamp& stamp) { return !IsOwnOutput(stamp, paths.dir); });
@@ -56,8 +57,7 @@ std::vector<std::string> UndefinedInLabels(const PlannedFigure& figure, const La
   std::vector<std::string> warnings, seen;
   for (const UndefinedName& undefined : log.undefined) {
     if (undefined.figure.empty() ||
-        fs::path(undefined.figure).lexically_normal() !=
-            fs::path(figure.display).lexically_normal() ||
+        FsPath(undefined.figure).lexically_normal() != FsPath(figure.display).lexically_normal() ||
         std::find(seen.begin(), seen.end(), undefined.name) != seen.end())
       continue;
     seen.push_back(undefined.name);
@@ -78,7 +78,7 @@ std::optional<std::vector<std::string>> OnlyDrawingsChanged(const BuildPaths& pa
   std::string text, error;
   if (!previous.complete || previous.fingerprint != BuildFingerprint() ||
       !fs::is_regular_file(paths.dvi, ec) || !fs::is_regular_file(paths.log, ec) ||
-      !ReadWholeFile(paths.graphicBoxes.string(), text, error))
+      !ReadWholeFile(PathText(paths.graphicBoxes), text, error))
     return std::nullopt;
   const std::map<std::string, std::string> boxes = ParseGraphicBoxes(text);
   std::vector<std::string> others;
@@ -102,7 +102,7 @@ FigureReport ReportOf(const PlannedFigure& figure, const BuildPaths& paths) {
   }
   report.graphic = figure.display;
   report.pdf = InsideByName(figure.target, paths.dir) ? RelativeText(figure.target, paths.dir)
-                                                      : figure.target.string();
+                                                      : PathText(figure.target);
   return report;
 }
 
@@ -150,17 +150,17 @@ BuildResult Run::Go() {
   const fs::file_status work = fs::symlink_status(paths_.work, ec);
   if (fs::exists(work) && (fs::is_symlink(work) || !fs::is_directory(work))) {
     Say({BuildMessage::Kind::kError,
-         paths_.work.string() + " is in the way: it is not a directory kolvane made"});
+         PathText(paths_.work) + " is in the way: it is not a directory kolvane made"});
     return result_;
   }
   fs::create_directory(paths_.work, ec);
   FileLock lock;
   std::string lockError;
-  if (!lock.TryLock((paths_.work / "lock").string(), lockError)) {
-    Say({BuildMessage::Kind::kError, lockError.empty()
-                                         ? "another build of " + paths_.master.filename().string() +
-                                               " is running; try again once it has ended"
-                                         : lockError});
+  if (!lock.TryLock(PathText(paths_.work / "lock"), lockError)) {
+    Say({BuildMessage::Kind::kError,
+         lockError.empty() ? "another build of " + PathText(paths_.master.filename()) +
+                                 " is running; try again once it has ended"
+                           : lockError});
     return result_;
   }
   const BuildState previous = PreviousState(paths_);
@@ -254,7 +254,7 @@ BuildResult Run::Go() {
   result_.ok = result_.made == result_.total && !latex.errors && !split.errors;
 
   std::string error;
-  if (!WriteFileIfChanged(paths_.companionData.string(),
+  if (!WriteFileIfChanged(PathText(paths_.companionData),
                           CompanionData(latex.log, companion, paths_.dir), error))
     Say({BuildMessage::Kind::kError, error});
 
@@ -263,10 +263,10 @@ BuildResult Run::Go() {
   BuildState state = StateAfter(previous, latex.inputs, graphics, written, result_.total,
                                 result_.ok && !unresolved);
   for (const FileStamp& input : state.inputs)
-    if (fs::last_write_time(fs::path(input.path), ec) >= started) state.complete = false;
-  if (!WriteFileIfChanged(paths_.graphicBoxes.string(), GraphicBoxesText(graphics), error))
+    if (fs::last_write_time(FsPath(input.path), ec) >= started) state.complete = false;
+  if (!WriteFileIfChanged(PathText(paths_.graphicBoxes), GraphicBoxesText(graphics), error))
     Say({BuildMessage::Kind::kError, error});
-  if (!WriteFileIfChanged(paths_.state.string(), SerializeState(state, paths_.dir.string()),
+  if (!WriteFileIfChanged(PathText(paths_.state), SerializeState(state, PathText(paths_.dir)),
                           error)) {
     // Without its state the next build cannot tell what it made: this one did not succeed.
     Say({BuildMessage::Kind::kError, error});
@@ -292,16 +292,16 @@ const char* StageName(BuildStage stage) {
 }
 
 std::string TargetPdfFor(const std::string& written, const std::string& resolved, bool epsFirst) {
-  const fs::path source = fs::path(resolved).lexically_normal();
-  if (fs::path(written).extension() == ".eps" || (epsFirst && source.extension() == ".eps"))
-    return (source.parent_path() / (source.stem().string() + "-eps-converted-to.pdf"))
-        .generic_string();
+  const fs::path source = FsPath(resolved).lexically_normal();
+  if (FsPath(written).extension() == ".eps" || (epsFirst && source.extension() == ".eps"))
+    return GenericPathText(source.parent_path() /
+                           FsPath(PathText(source.stem()) + "-eps-converted-to.pdf"));
   fs::path base = source;
   // "fig.eps.gz" has two extensions to drop.
   if (base.extension() == ".gz" || base.extension() == ".Z" || base.extension() == ".bz2")
     base.replace_extension();
   base.replace_extension(".pdf");
-  return base.generic_string();
+  return GenericPathText(base);
 }
 
 BuildResult Build(const BuildOptions& options, const BuildEvents& events, ProcessRunner& runner) {
@@ -314,12 +314,12 @@ bool CleanBuild(const std::string& master, std::string& message) {
   const fs::file_status status = fs::symlink_status(paths.work, ec);
   if (!fs::exists(status)) return true;
   if (fs::is_symlink(status) || !fs::is_directory(status)) {
-    message = paths.work.string() + " is not a directory kolvane made; left as it is";
+    message = PathText(paths.work) + " is not a directory kolvane made; left as it is";
     return false;
   }
   fs::remove_all(paths.work, ec);
   if (ec) {
-    message = "cannot remove " + paths.work.string() + ": " + ec.message();
+    message = "cannot remove " + PathText(paths.work) + ": " + ec.message();
     return false;
   }
   return true;
@@ -331,13 +331,13 @@ bool CleanBuildPdfs(const std::string& master, const std::function<void(const st
   const fs::file_status work = fs::symlink_status(paths.work, ec);
   if (!fs::exists(work)) return true;
   if (fs::is_symlink(work) || !fs::is_directory(work)) {
-    say(paths.work.string() + " is not a directory kolvane made; left as it is");
+    say(PathText(paths.work) + " is not a directory kolvane made; left as it is");
     return false;
   }
   std::string text, error;
   BuildState state;
-  if (!ReadWholeFile(paths.state.string(), text, error) ||
-      !ParseState(text, paths.dir.string(), state))
+  if (!ReadWholeFile(PathText(paths.state), text, error) ||
+      !ParseState(text, PathText(paths.dir), state))
     return true;
   bool ok = true;
   BuildState kept = state;
@@ -347,19 +347,21 @@ bool CleanBuildPdfs(const std::string& master, const std::function<void(const st
     // A state file may come with the document: it names what to remove, so a line is taken
     // only for a PDF of kolvane's own inside the document, as kolvane recorded it.
     if (!IsOwnOutput(stamp, paths.dir)) continue;
-    if (!fs::exists(fs::symlink_status(stamp.path, ec))) continue;
+    if (!fs::exists(fs::symlink_status(FsPath(stamp.path), ec))) continue;
     if (!StillTheSame(stamp)) {
-      say("kept " + RelativeText(stamp.path, paths.dir) + ": changed since kolvane wrote it");
+      say("kept " + RelativeText(FsPath(stamp.path), paths.dir) +
+          ": changed since kolvane wrote it");
       kept.outputs.push_back(stamp);
       continue;
     }
-    if (!fs::remove(stamp.path, ec)) {
+    if (!fs::remove(FsPath(stamp.path), ec)) {
       say("cannot remove " + stamp.path + ": " + ec.message());
       kept.outputs.push_back(stamp);
       ok = false;
     }
   }
-  if (!WriteFileIfChanged(paths.state.string(), SerializeState(kept, paths.dir.string()), error)) {
+  if (!WriteFileIfChanged(PathText(paths.state), SerializeState(kept, PathText(paths.dir)),
+                          error)) {
     say(error);
     ok = false;
   }

@@ -8,6 +8,7 @@
 #include "build/postscript_split.h"
 #include "build/state_after.h"
 #include "platform/disk.h"
+#include "platform/utf8_path.h"
 
 namespace kolvane {
 
@@ -31,11 +32,11 @@ std::string PrivateTemp(const BuildPaths& paths) {
   const fs::path temp = paths.pages / "tmp";
   std::error_code ec;
   fs::create_directory(temp, ec);
-  return "TMPDIR=" + temp.string();
+  return "TMPDIR=" + PathText(temp);
 }
 
 std::vector<std::string> GsArguments(std::vector<std::string> device, const std::string& input) {
-  std::vector<std::string> argv = {"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER"};
+  std::vector<std::string> argv = {GhostscriptProgram(), "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER"};
   argv.insert(argv.end(), device.begin(), device.end());
   argv.push_back(input);
   return argv;
@@ -77,7 +78,7 @@ void RemoveOtherEntries(const fs::path& cache, const std::vector<std::string>& k
 
 std::string OutputPattern(const fs::path& pages, size_t k) {
   std::string pattern;
-  for (char c : pages.string()) pattern += c == '%' ? std::string("%%") : std::string(1, c);
+  for (char c : PathText(pages)) pattern += c == '%' ? std::string("%%") : std::string(1, c);
   return pattern + "/" + std::to_string(k) + "-%d.pdf";
 }
 
@@ -149,7 +150,7 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
     return split;
   };
   Program dvips = tools.Tool(
-      {"dvips", "-q", "-R1", "-K", "-o", paths.ps.string(), paths.dvi.string()}, "dvips");
+      {"dvips", "-q", "-R1", "-K", "-o", PathText(paths.ps), PathText(paths.dvi)}, "dvips");
   // What latex wrote for dvips (hyperref's and bookmark's headers, `\special{header=}` and
   // `PSfile=` files of the run) lies in the build directory; dvips runs beside the master.
   for (const char* variable : {"TEXPICTS", "DVIPSHEADERS"})
@@ -163,7 +164,7 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
     return fail(why);
 
   std::string text, error;
-  if (!ReadWholeFile(paths.ps.string(), text, error)) return fail(error);
+  if (!ReadWholeFile(PathText(paths.ps), text, error)) return fail(error);
   const PostScriptPages postscript = SplitPostScript(text);
   split.bitmapFonts = BitmapFonts(text);
   if (postscript.pages.size() < shipped)
@@ -193,7 +194,7 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
     const fs::path cached = paths.pageCache / (keys[page] + ".pdf");
     std::string margins;
     if (fs::is_regular_file(cached, ec) &&
-        ReadWholeFile((paths.pageCache / (keys[page] + ".margins")).string(), margins, error) &&
+        ReadWholeFile(PathText(paths.pageCache / (keys[page] + ".margins")), margins, error) &&
         ParseMargins(margins, split.margins[page]))
       split.pdfs[page] = cached;
     else
@@ -203,7 +204,7 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
 
   const Chunking chunks = Chunks(todo.size(), jobs);
   auto chunkFile = [&paths](const char* kind, size_t k) {
-    return (paths.pages / (kind + std::to_string(k) + ".ps")).string();
+    return PathText(paths.pages / (kind + std::to_string(k) + ".ps"));
   };
   auto pagesOf = [&todo](const std::pair<size_t, size_t>& chunk) {
     return std::vector<size_t>(todo.begin() + static_cast<std::ptrdiff_t>(chunk.first),
@@ -272,7 +273,7 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
                      "-dWriteXRefStm=false", "-dParseDSCComments=false",
                      "-sOutputFile=" + OutputPattern(paths.pages, k)},
                     chunkFile("chunk", k)),
-        "gs", (paths.pages / ("gs" + std::to_string(k) + ".out")).string()));
+        "gs", PathText(paths.pages / ("gs" + std::to_string(k) + ".out"))));
     runs.back().environment.push_back(PrivateTemp(paths));
   }
   const std::vector<ProgramResult> results = tools.runner.Run(runs, tools.cancel);
@@ -297,7 +298,7 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
           paths.pages / (std::to_string(k) + "-" + std::to_string(index + 1) + ".pdf");
       split.pdfs[page] = written;
       const fs::path cached = paths.pageCache / (keys[page] + ".pdf");
-      if (WriteExactFile((paths.pageCache / (keys[page] + ".margins")).string(),
+      if (WriteExactFile(PathText(paths.pageCache / (keys[page] + ".margins")),
                          MarginsText(split.margins[page]), error)) {
         fs::rename(written, cached, ec);
         if (!ec) split.pdfs[page] = cached;

@@ -5,6 +5,7 @@
 
 #include "build/pdf_info.h"
 #include "platform/disk.h"
+#include "platform/utf8_path.h"
 
 namespace kolvane {
 
@@ -55,7 +56,7 @@ std::string CheckPagePdf(std::string_view pdf, const PageUse& use, const PageMar
 fs::path VariantTarget(const fs::path& target, size_t index) {
   if (index == 0) return target;
   return target.parent_path() /
-         (target.stem().string() + "-kolvane" + std::to_string(index + 1) + ".pdf");
+         FsPath(PathText(target.stem()) + "-kolvane" + std::to_string(index + 1) + ".pdf");
 }
 
 namespace {
@@ -89,7 +90,7 @@ FigurePdfs ReadFigurePdfs(const PlannedFigure& figure, const PageSplit& split, b
     const PageUse& use = figure.uses[i];
     const size_t page = static_cast<size_t>(use.page > 0 ? use.page - 1 : 0);
     std::string bytes, error;
-    if (page >= split.pdfs.size() || !ReadWholeFile(split.pdfs[page].string(), bytes, error)) {
+    if (page >= split.pdfs.size() || !ReadWholeFile(PathText(split.pdfs[page]), bytes, error)) {
       result.failure = "Ghostscript made no PDF of its page";
       return result;
     }
@@ -135,7 +136,7 @@ PdfWrite WriteFigurePdf(const fs::path& target, const fs::path& source, const st
   const bool exists = fs::exists(fs::symlink_status(target, ec));
   // The PDF there is read once: to see whose it is and whether it already holds these bytes.
   std::string current;
-  const bool read = exists && ReadWholeFile(target.string(), current, error);
+  const bool read = exists && ReadWholeFile(PathText(target), current, error);
   if (exists && !force && !(read && IsOwnPdf(current))) {
     result.outcome = FigureOutcome::kKept;
     return result;
@@ -147,13 +148,13 @@ PdfWrite WriteFigurePdf(const fs::path& target, const fs::path& source, const st
     // would replace ours with a PDF without labels).
     if (fs::last_write_time(source, ec) > fs::last_write_time(target, ec))
       fs::last_write_time(target, fs::file_time_type::clock::now(), ec);
-  } else if (WriteExactFile(target.string(), pdf, error)) {
+  } else if (WriteExactFile(PathText(target), pdf, error)) {
     result.outcome = FigureOutcome::kMade;
   } else {
     result.failure = error;
     return result;
   }
-  StampFile(target.string(), result.written);
+  StampFile(PathText(target), result.written);
   return result;
 }
 

@@ -1,6 +1,6 @@
 #include "build/tex_tools.h"
 
-#include <cstdlib>
+#include "platform/utf8_path.h"
 
 namespace kolvane {
 
@@ -8,17 +8,25 @@ Program TexTools::Tool(std::vector<std::string> argv, std::string_view name,
                        std::string log) const {
   Program program;
   program.argv = std::move(argv);
-  program.workingDir = paths.dir.string();
+  program.workingDir = PathText(paths.dir);
   program.environment = TexEnvironment();
   if (!verbose) {
     program.output = Program::Output::kFile;
-    program.outputFile = log.empty() ? paths.ToolLog(name).string() : std::move(log);
+    program.outputFile = log.empty() ? PathText(paths.ToolLog(name)) : std::move(log);
   }
   return program;
 }
 
 std::vector<std::string> TexEnvironment() {
   return {"max_print_line=100000", "error_line=254", "half_error_line=238"};
+}
+
+std::string GhostscriptProgram() {
+#ifdef _WIN32
+  return FirstOnPath({"gswin64c", "gswin32c", "gs"});
+#else
+  return "gs";
+#endif
 }
 
 std::string TexName(const std::string& name) {
@@ -31,9 +39,7 @@ std::string SearchPathFirst(const char* variable, const std::filesystem::path& d
 #else
   constexpr char kSeparator = ':';
 #endif
-  const char* inherited = std::getenv(variable);
-  return std::string(variable) + "=" + dir.string() + kSeparator +
-         (inherited != nullptr ? inherited : "");
+  return std::string(variable) + "=" + PathText(dir) + kSeparator + EnvironmentText(variable);
 }
 
 std::string ToolFailure(const Program& program, const ProgramResult& result, std::string_view name,

@@ -28,6 +28,10 @@ struct TexTools {
 /// hook's lines and file:line errors are never cut.
 std::vector<std::string> TexEnvironment();
 
+/// Ghostscript's program: on Windows gswin64c or gswin32c, its console programs there, where one
+/// is installed, and gs elsewhere.
+std::string GhostscriptProgram();
+
 /// `name` as TeX reads it in `\input{...}`: in quotes where it holds a blank.
 std::string TexName(const std::string& name);
 
