@@ -87,7 +87,7 @@ std::optional<std::vector<std::string>> OnlyDrawingsChanged(const BuildPaths& pa
     if (graphic == boxes.end()) {
       if (!StillTheSame(input)) return std::nullopt;
       others.push_back(input.path);
-    } else if (!StillTheSame(input) && BoxesHash(input.path) != graphic->second) {
+    } else if (!StillTheSame(input) && BoxesHash(FsPath(input.path)) != graphic->second) {
       return std::nullopt;
     }
   }

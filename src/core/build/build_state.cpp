@@ -68,8 +68,9 @@ std::string SerializeState(const BuildState& state, const std::string& documentD
   out << "fingerprint " << state.fingerprint << '\n';
   out << "complete " << (state.complete ? 1 : 0) << '\n';
   out << "figures " << state.figures << '\n';
-  for (const auto& stamp : state.inputs) WriteStamp(out, "input", stamp, documentDir);
-  for (const auto& stamp : state.outputs) WriteStamp(out, "output", stamp, documentDir);
+  const fs::path dir = FsPath(documentDir);
+  for (const auto& stamp : state.inputs) WriteStamp(out, "input", stamp, dir);
+  for (const auto& stamp : state.outputs) WriteStamp(out, "output", stamp, dir);
   out << kEnd << '\n';
   return out.str();
 }
