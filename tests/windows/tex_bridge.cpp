@@ -1,11 +1,11 @@
 // Runs Debian's own TeX tools for a Windows program under Wine, so that kolvane.exe can build
 // with the real latex, dvips and Ghostscript. Started as latex.exe, dvips.exe, pdflatex.exe or
-// gswin64c.exe, it runs latex, dvips, pdflatex or gs with the same arguments and TeX settings, each Windows path in them
-// turned into the Unix path Wine maps it to, and ends with the tool's exit status. Wine starts a
-// Unix program but hands back neither a handle nor an exit status: the tool runs in a shell that
-// writes its status to a file, which this program waits for. What the tool writes comes out on
-// this program's standard output once it has ended. latex's recorder file is rewritten with the
-// Windows names of the files, in the form TeX Live for Windows writes them.
+// gswin64c.exe, it runs latex, dvips, pdflatex or gs with the same arguments and TeX settings, each
+// Windows path in them turned into the Unix path Wine maps it to, and ends with the tool's exit
+// status. Wine starts a Unix program but hands back neither a handle nor an exit status: the tool
+// runs in a shell that writes its status to a file, which this program waits for. What the tool
+// writes comes out on this program's standard output once it has ended. latex's recorder file is
+// rewritten with the Windows names of the files, in the form TeX Live for Windows writes them.
 #include <windows.h>
 
 #include <cstdio>
