@@ -2,7 +2,13 @@
 # - CLI11 (header-only) and xxHash's headers are copied from the host into the build tree and
 #   used from there; the host's /usr/include stays out of the compiler's search path;
 # - xxHash is compiled inline (XXH_INLINE_ALL) into the one file that uses it;
-# - GoogleTest is built from its sources.
+# - GoogleTest is built from its sources;
+# - the C++ runtime is linked into every program, so that kolvane.exe needs no MinGW DLL beside
+#   it; a program with the target property KOLVANE_SHARED_RUNTIME (the window, which shares the
+#   runtime DLLs with Qt's) takes the DLLs instead.
+if(MINGW)
+  add_link_options("$<$<NOT:$<BOOL:$<TARGET_PROPERTY:KOLVANE_SHARED_RUNTIME>>>:-static;-static-libgcc;-static-libstdc++>")
+endif()
 set(_kolvane_headers ${CMAKE_BINARY_DIR}/host-headers)
 file(COPY ${KOLVANE_HOST_INCLUDE_DIR}/CLI DESTINATION ${_kolvane_headers})
 file(COPY ${KOLVANE_HOST_INCLUDE_DIR}/xxhash.h ${KOLVANE_HOST_INCLUDE_DIR}/xxh3.h

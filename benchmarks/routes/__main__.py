@@ -1,6 +1,7 @@
 """Times whole routes from a psfrag document to a PDF that shows its labels.
 
-Usage: python3 -m benchmarks.routes [KOLVANE_EXE] [--runs R] [--sizes 6,24,96] [--keep]
+Usage: python3 -m benchmarks.routes [KOLVANE_EXE] [--runs R] [--sizes 6,24,96] [--heavy]
+                                    [--routes build,pstool] [--keep]
 (from the repository's top directory)
 
 The documents are generated: an article with N figures, each an EPS line plot with four
@@ -13,7 +14,13 @@ from one repetition to the next) and the table shows medians in seconds.
 author pays anyway, and what a kolvane build rerun is compared against.
 
 A pdflatex route gets as many pdflatex passes as it takes until its PDF shows every label
-(at most 3); the passes each route needed are listed below the table. Every final PDF is
+(at most 3); the passes each route needed are listed below the table.
+
+The routes that convert figures one by one (kolvane build and pstool) are also timed after an
+edit of one figure: its EPS drawn with thicker lines (its bounding box kept), then one of its
+labels set in bold in the master file; each with the pdflatex run that shows it (pstool does
+not see an edited label, so its EPS is touched, as its users must). --heavy adds
+a scatter of 5,000 dots to every figure. Every final PDF is
 read with pdftotext: each of the 4N labels must be there and no raw tag may be left. A route
 whose output is wrong, or whose command failed, is marked in the table.
 """
@@ -37,6 +44,10 @@ def main():
                         help="the kolvane program (default: build/src/cli/kolvane)")
     parser.add_argument("--runs", type=int, default=3, help="repetitions (default 3)")
     parser.add_argument("--sizes", default="6,24,96", help="figure counts (default 6,24,96)")
+    parser.add_argument("--heavy", action="store_true",
+                        help="figures with a scatter of 5,000 dots each")
+    parser.add_argument("--routes", default="",
+                        help="only these routes, by key (build, run, apdf, pstool, floor)")
     parser.add_argument("--keep", action="store_true",
                         help="keep the working directory with every copy and its log")
     args = parser.parse_args()
@@ -51,10 +62,17 @@ def main():
         if shutil.which(tool) is None:
             sys.exit(f"benchmarks.routes: {tool} is not installed")
 
+    chosen = {key.strip() for key in args.routes.split(",") if key.strip()}
+    unknown = chosen - {route.key for route in ROUTES}
+    if unknown:
+        parser.error("unknown route(s): " + ", ".join(sorted(unknown)))
     ctx = Context(kolvane=str(Path(args.kolvane).resolve()), runs=args.runs, keep=args.keep,
-                  root=Path(tempfile.mkdtemp(prefix="kolvane-bench-")))
+                  root=Path(tempfile.mkdtemp(prefix="kolvane-bench-")), heavy=args.heavy)
     routes = []
     for route in ROUTES:
+        if chosen and route.key not in chosen:
+            ctx.skipped.append((route.name, "not among --routes"))
+            continue
         why = route.available(ctx)
         if why:
             ctx.skipped.append((route.name, why))

@@ -11,8 +11,26 @@ FILLER = ("The measured response follows the expected trend, and the figure belo
 FLAVOURS = ("psfrag", "auto-pst-pdf", "pstool")
 
 
-def eps_plot(n):
-    """Figure n: axes with ticks, two curves, a legend and the tags TAG[XYAB]n."""
+HEAVY_POINTS = 5000
+
+
+def scatter(n):
+    """A cloud of HEAVY_POINTS dots, the same for every run: what makes a figure heavy."""
+    state = 1000 + n
+    dots = []
+    for _ in range(HEAVY_POINTS):
+        state = (state * 1103515245 + 12345) % 2**31
+        x = 42 + (state % 17600) / 100
+        state = (state * 1103515245 + 12345) % 2**31
+        y = 32 + (state % 12600) / 100
+        dots.append(f"{x:.2f} {y:.2f} d")
+    return ("/d { moveto 0.7 0 rlineto 0 0.7 rlineto -0.7 0 rlineto closepath fill } def\n"
+            "0.3 0.5 0.3 setrgbcolor\n" + "\n".join(dots) + "\n")
+
+
+def eps_plot(n, heavy=False):
+    """Figure n: axes with ticks, two curves, a legend and the tags TAG[XYAB]n; a heavy one has
+    a scatter of HEAVY_POINTS dots behind the curves."""
     # Two curves that differ from figure to figure so that no two files are alike.
     def path(ys):
         pts = [f"{40 + 9 * i} {y}" for i, y in enumerate(ys)]
@@ -32,7 +50,7 @@ def eps_plot(n):
 40 30 moveto 40 160 lineto stroke
 0 1 9 {{ 20 mul 40 add dup 30 moveto 27 lineto stroke }} for
 0 1 6 {{ 20 mul 30 add 40 exch moveto -3 0 rlineto stroke }} for
-1.2 setlinewidth
+{scatter(n) if heavy else ""}1.2 setlinewidth
 0.1 0.2 0.7 setrgbcolor
 {curve1}
 0.8 0.2 0.1 setrgbcolor
@@ -98,11 +116,11 @@ def document(count, flavour):
     return "\n".join(pre + body) + "\n"
 
 
-def write_template(root, count):
+def write_template(root, count, heavy=False):
     """One pristine copy per size in root, its masters beside it; every run copies it."""
     root.mkdir(parents=True)
     for n in range(1, count + 1):
-        (root / f"fig{n}.eps").write_text(eps_plot(n))
+        (root / f"fig{n}.eps").write_text(eps_plot(n, heavy))
     # The masters live apart from the figures: auto-pst-pdf reads a file main-psfrag.tex
     # if there is one, and pstool has its own main-pstool.tex.
     masters = root.parent / "masters"
@@ -121,3 +139,24 @@ def fresh_copy(template, dest, flavour):
     """The figures of template in dest, with the flavour's master as main.tex."""
     shutil.copytree(template, dest)
     shutil.copy2(template.parent / "masters" / f"{flavour}.tex", dest / "main.tex")
+
+
+def edited_figure(count):
+    """The figure that the edit steps change: one in the middle of the document."""
+    return (count + 1) // 2
+
+
+def edit_drawing(work, count):
+    """Changes the drawing of one EPS, its bounding box kept: thicker curves."""
+    eps = work / f"fig{edited_figure(count)}.eps"
+    text = eps.read_text()
+    eps.write_text(text.replace("1.2 setlinewidth", "1.8 setlinewidth", 1))
+
+
+def edit_label(work, count):
+    """Sets one label of one figure in bold, in the master file; the text stays the same."""
+    n = edited_figure(count)
+    master = work / "main.tex"
+    text = master.read_text()
+    label = f"{{legendbeta{n} fit}}"
+    master.write_text(text.replace(label, f"{{\\textbf{{legendbeta{n} fit}}}}", 1))

@@ -2,10 +2,11 @@
 
 import shutil
 import sys
+import time
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from .document import fresh_copy, write_template
+from .document import edit_drawing, edit_label, edited_figure, fresh_copy, write_template
 from .routes import PDFLATEX, pdflatex_passes
 from .timing import Cell, StepFailed
 
@@ -20,21 +21,34 @@ class Context:
     runs: int
     keep: bool
     root: Path
+    heavy: bool = False
     failed: bool = False
     notes: set = field(default_factory=set)  # what went wrong, listed under the table
     skipped: list = field(default_factory=list)  # (route name, why)
     info: list = field(default_factory=list)
 
 
+# What is changed before each timed run; a route that converts every figure each time it runs
+# is timed on the first two only.
+EDITS = {"first": None, "rerun": None, "edit": edit_drawing, "label": edit_label}
+
+
 def measure_route(ctx, route, template, count, rep, results):
-    """First run and rerun of one route on a fresh copy. Returns the copy and whether both
-    runs went right."""
+    """First run, rerun and (for routes that convert figures one by one) a run after each edit,
+    on a fresh copy. Returns the copy and whether every run went right."""
     work = template.parent / f"{route.key}-{rep}"
     fresh_copy(template, work, route.flavour)
     route.prepare(ctx, work)
     ok = True
+    phases = list(EDITS) if route.edits else ["first", "rerun"]
     with open(work / "bench.log", "w") as log:
-        for phase in ("first", "rerun"):
+        for phase in phases:
+            if EDITS[phase]:
+                # Tools that compare file times in whole seconds must see the edit as newer.
+                time.sleep(1.1)
+                EDITS[phase](work, count)
+                route.after_edit(phase, work, edited_figure(count))
+                log.write(f"\n# {phase}: one figure changed\n")
             cell = results.setdefault((count, route.key, phase), Cell())
             try:
                 seconds, passes, problem = route.once(ctx, work, log, count)
@@ -74,7 +88,7 @@ def warm_up(ctx, routes):
     """Untimed runs of every route on a two-figure document: fills the file caches, loads the
     formats and fonts once, and shows early whether a route works here at all."""
     template = ctx.root / "warm" / "template"
-    write_template(template, 2)
+    write_template(template, 2, ctx.heavy)
     scratch = {}
     for route in routes:
         work, ok = measure_route(ctx, route, template, 2, 0, scratch)
@@ -91,7 +105,7 @@ def measure(ctx, routes, sizes):
     reference = "build" if any(r.key == "build" for r in routes) else "run"
     for count in sizes:
         template = ctx.root / f"n{count}" / "template"
-        write_template(template, count)
+        write_template(template, count, ctx.heavy)
         for rep in range(ctx.runs):
             # The order rotates from one repetition to the next, so that no route always
             # runs right after the same other one.

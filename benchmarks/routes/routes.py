@@ -59,6 +59,7 @@ class Route:
     name = ""
     key = ""
     flavour = "psfrag"  # which master of document.FLAVOURS the route starts from
+    edits = False  # converts only what changed: timed after one figure is edited, too
 
     def available(self, ctx):
         """None when the route can run here, else why it is skipped."""
@@ -66,6 +67,9 @@ class Route:
 
     def prepare(self, ctx, work):
         """Untimed set-up of a fresh copy."""
+
+    def after_edit(self, phase, work, figure):
+        """Untimed: what a user of the route must do after an edit for the route to see it."""
 
     def once(self, ctx, work, log, count):
         """One timed run: returns (seconds, pdflatex passes or None, problem or None)."""
@@ -75,6 +79,7 @@ class Route:
 class KolvaneBuild(Route):
     name = "kolvane build"
     key = "build"
+    edits = True
 
     def available(self, ctx):
         # An older kolvane takes "build" for the master file's name and still prints its
@@ -134,9 +139,16 @@ class Pstool(Route):
     name = "pstool"
     key = "pstool"
     flavour = "pstool"
+    edits = True
 
     def available(self, ctx):
         return kpse_missing("pstool.sty")
+
+    def after_edit(self, phase, work, figure):
+        # pstool converts a figure again only when its EPS is newer than its PDF: an edited
+        # label alone leaves the old one in place, so its users touch the EPS.
+        if phase == "label":
+            (work / f"fig{figure}.eps").touch()
 
     def once(self, ctx, work, log, count):
         return pdflatex_passes(PDFLATEX + ["-shell-escape", "main.tex"], work, log, count)

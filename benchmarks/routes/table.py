@@ -47,13 +47,30 @@ def report(ctx, sizes, results, elapsed):
         lines.append("| " + " | ".join(row) + " |")
 
     print()
-    print(f"Medians of {ctx.runs} run(s), seconds of wall time; kolvane: {ctx.kolvane}")
+    figures = "heavy figures (5,000 dots each)" if ctx.heavy else "light figures"
+    print(f"Medians of {ctx.runs} run(s), seconds of wall time, {figures}; kolvane: {ctx.kolvane}")
     print()
     print("\n".join(lines))
     print()
+    edited = [["N", "build edit", "pstool edit", "build edit / pstool edit", "build label",
+               "pstool label", "build label / pstool label"]]
+    for count in sizes:
+        row = [str(count)]
+        for phase in ("edit", "label"):
+            build, pstool = cell(count, "build", phase), cell(count, "pstool", phase)
+            row += [fmt(build), fmt(pstool), ratio(build, pstool)]
+        edited.append(row)
+    if any(cell(count, "build", "edit") for count in sizes):
+        print("One figure edited (its drawing; then one label), each with its pdflatex run:")
+        print()
+        print("| " + " | ".join(edited[0]) + " |")
+        print("|" + "---:|" * len(edited[0]))
+        for row in edited[1:]:
+            print("| " + " | ".join(row) + " |")
+        print()
     passes = []
     for route in ROUTES:
-        for phase in ("first", "rerun"):
+        for phase in ("first", "rerun", "edit", "label"):
             seen = sorted({p for count in sizes
                            for p in (cell(count, route.key, phase) or Cell()).passes})
             if seen:

@@ -22,6 +22,7 @@
 #include "generate/tool_state.h"
 #include "platform/disk.h"
 #include "platform/utf8_path.h"
+#include "usage.h"
 
 namespace kolvane {
 namespace {
@@ -138,15 +139,24 @@ int RunKolvane(const std::vector<std::string>& args, std::ostream& out, std::ost
   app.add_option("MASTER", options.master, "The document's master .tex file");
   BuildCommandOptions buildOptions;
   CLI::App* build = AddBuildCommand(app, buildOptions);
-  app.set_version_flag("--version", std::string("kolvane ") + KOLVANE_VERSION);
+  app.set_version_flag("--version", VersionLine());
 
+  if (args.size() <= 1) {
+    err << ShortUsage();
+    return 2;
+  }
   std::vector<const char*> argv;
   for (const auto& arg : args) argv.push_back(arg.c_str());
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
     if (!build->parsed() && options.master.empty()) throw CLI::RequiredError("MASTER");
+  } catch (const CLI::CallForHelp& e) {
+    if (!app.get_subcommands().empty()) return app.exit(e, out, err);
+    out << FullHelp(app, *build);
+    return 0;
   } catch (const CLI::ParseError& e) {
-    return app.exit(e, out, err);
+    // A command line that cannot be used exits with 2, as is usual, whatever CLI11 calls it.
+    return app.exit(e, out, err) == 0 ? 0 : 2;
   }
   // The core reports its errors as values; what the system throws (no memory, a file system
   // that fails in a way no check foresaw) ends the command with one line, as the window shows

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "build_commit.h"
 #include "generate/generate.h"
 #include "platform/process_runner.h"
 #include "test_support.h"
@@ -139,24 +140,46 @@ TEST(CliTest, Errors) {
   fs::create_directories(dir.path() / "gen" / "figures.tex");
   o = Cli({"--quiet", "--target", "unix", dir.str() + "/paper.tex"});
   EXPECT_EQ(1, o.status);
-  EXPECT_EQ("kolvane: Cannot create file \"" + dir.path().generic_string() +
-                "/gen/figures.tex\": Is a directory\n",
+  EXPECT_EQ("kolvane: Cannot create file \"" + (dir.path() / "gen" / "figures.tex").string() +
+                "\": Is a directory\n",
             o.err);
 
   o = Cli({"--target", "amiga", "x.tex"});
   EXPECT_NE(0, o.status);
   EXPECT_NE(std::string::npos, o.err.find("--target")) << o.err;
-  EXPECT_NE(0, Cli({}).status);
 }
 
 TEST(CliTest, HelpAndVersion) {
   Outcome o = Cli({"--version"});
   EXPECT_EQ(0, o.status);
-  EXPECT_EQ(std::string("kolvane ") + KOLVANE_VERSION + "\n", o.out);
+  EXPECT_EQ(std::string("kolvane ") + KOLVANE_VERSION + " (commit " + kBuildCommit + ")\n", o.out);
+  EXPECT_STRNE("", kBuildCommit);
+
+  // build, the main job, leads; the figure-document route and its options follow.
   o = Cli({"--help"});
   EXPECT_EQ(0, o.status);
-  for (const char* option : {"--target", "--output", "--quiet", "--run", "MASTER"})
-    EXPECT_NE(std::string::npos, o.out.find(option)) << option;
+  EXPECT_EQ(0u, o.out.find("Usage: kolvane build [OPTIONS] MASTER.tex\n"
+                           "       kolvane [OPTIONS] MASTER.tex\n"))
+      << o.out;
+  size_t at = 0;
+  for (const char* text :
+       {"kolvane build [OPTIONS]", "--jobs", "--force", "--verbose", "--pdf", "--clean-pdf",
+        "kolvane [OPTIONS]", "--target", "--output", "--run", "-h,--help", "--version"}) {
+    SCOPED_TRACE(text);
+    at = o.out.find(text, at + 1);
+    ASSERT_NE(std::string::npos, at) << o.out;
+  }
+
+  // Alone, it names both forms, build first, and fails as a command line it cannot use.
+  o = Cli({});
+  EXPECT_EQ(2, o.status);
+  EXPECT_EQ("", o.out);
+  EXPECT_EQ(0u, o.err.find("Usage: kolvane build [OPTIONS] MASTER.tex\n")) << o.err;
+  for (const std::vector<std::string>& unusable :
+       {std::vector<std::string>{"--bogus", "x.tex"}, {"--quiet"}, {"build"}}) {
+    SCOPED_TRACE(unusable.front());
+    EXPECT_EQ(2, Cli(unusable).status);
+  }
 }
 
 TEST(CliTest, MessagesReachStderr) {

@@ -1,4 +1,5 @@
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFrame>
@@ -137,7 +138,8 @@ void TForm1::ConversionEnded() {
       LabelStatus->setText(QStringLiteral("%1 of %2 figure PDFs made.").arg(made).arg(total));
       gauge_->SetProgress(static_cast<int>(made * 100 / total));
       QStringList pdfs;
-      for (const std::string& pdf : missing) pdfs.append(FromLocal8Bit(pdf));
+      for (const std::string& pdf : missing)
+        pdfs.append(QDir::toNativeSeparators(FromLocal8Bit(pdf)));
       FormLog->SetMissing(pdfs);
       if (!missing.empty()) {
         FormLog->ShowFirstError();
@@ -179,8 +181,10 @@ void TForm1::HandleDropFiles(const QList<QUrl>& urls) {
   });
 }
 
-void TForm1::LoadMasterFile(const QString& fileName) {
+void TForm1::LoadMasterFile(const QString& name) {
   Guarded([&] {
+    // Qt names files with "/" on every system; Windows users and the shell write "\" there.
+    const QString fileName = QDir::toNativeSeparators(name);
     // A file that cannot be read leaves the buffer empty but keeps the directory, the shown
     // path and the status of the file loaded before.
     std::string error;

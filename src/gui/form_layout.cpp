@@ -1,5 +1,6 @@
 #include "form_layout.h"
 
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,8 +22,12 @@ int Scaled(int value, double scale) {
 }
 
 bool TextFits(const QWidget& widget, const QString& text, const QRect& area) {
-  const QSize size = widget.fontMetrics().size(Qt::TextShowMnemonic, text);
-  return size.width() <= area.width() && size.height() <= area.height();
+  // A caption is one line of the font's height: QFontMetrics::size() adds the font's leading
+  // above it, which no style leaves room for, and with a font that has some (as Windows fonts
+  // do) no scale would ever fit.
+  const QFontMetrics metrics = widget.fontMetrics();
+  return metrics.size(Qt::TextShowMnemonic, text).width() <= area.width() &&
+         metrics.height() <= area.height();
 }
 
 bool ButtonCaptionFits(const QAbstractButton& button) {

@@ -59,11 +59,14 @@ class TestConversionProcess : public QObject {
   void stopEndsTheCommandAndWhatItStartedAndDropsTheRest_data();
   void stopEndsTheCommandAndWhatItStartedAndDropsTheRest();
   void destroyingDuringARunStopsIt();
+  void stopEndsTheInterpreterAndWhatItStartedOnWindows();
 };
 
 void TestConversionProcess::init() {
 #ifdef _WIN32
-  QSKIP("the commands are shell scripts");
+  if (QTest::currentTestFunction() !=
+      QByteArrayLiteral("stopEndsTheInterpreterAndWhatItStartedOnWindows"))
+    QSKIP("the commands are shell scripts");
 #endif
 }
 
@@ -145,6 +148,32 @@ void TestConversionProcess::destroyingDuringARunStopsIt() {
   QVERIFY(!ProcessRuns(shell));
   QTRY_VERIFY(!ProcessRuns(child));
   QCOMPARE(emitted, QStringList{"started"});
+}
+
+/// On Windows the command interpreter, the program it started and the one that started in turn
+/// are in one job, and Stop ends them all: the last one, which would sleep for a minute, too.
+void TestConversionProcess::stopEndsTheInterpreterAndWhatItStartedOnWindows() {
+#ifndef _WIN32
+  QSKIP("the Windows form of the stop tests above");
+#else
+  ScopedTempDir dir("kolvane stop");
+  fs::copy_file(KOLVANE_TEST_CHILD, dir.path() / "child.exe");
+  ConversionProcess conversion;
+  QStringList emitted;
+  Record(conversion, emitted);
+  const RunCommand spawn{
+      "child.exe spawn sleeper.pid wait", {}, "child.exe spawn sleeper.pid wait", dir.str()};
+  conversion.Start({spawn, RunCommand{"echo next", {}, "echo next", dir.str()}});
+  QTRY_COMPARE_WITH_TIMEOUT(emitted, QStringList{"started"}, 20000);
+  const int sleeper = NumberIn(dir.path() / "sleeper.pid");
+  QVERIFY(ProcessRuns(sleeper));
+
+  conversion.Stop();
+  QVERIFY(!conversion.IsRunning());
+  QTRY_VERIFY(!ProcessRuns(sleeper));
+  QCoreApplication::processEvents();
+  QCOMPARE(emitted, QStringList{"started"});
+#endif
 }
 
 }  // namespace kolvane

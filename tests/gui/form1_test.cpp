@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 
 #include "form_log.h"
@@ -73,6 +74,14 @@ std::string FigureDocument(const std::string& dir) {
          "\\pagestyle{empty}\r\n"
          "\\begin{document}\r\n" +
          blocks.toStdString() + "\r\n\\end{document}\r\n";
+}
+
+/// The directory as `MasterDir` and the figure document write it: with "/" between its parts,
+/// also on Windows, where the loaded path has "\\".
+std::string MasterDirOf(const ScopedTempDir& dir) {
+  std::string text = dir.str();
+  std::replace(text.begin(), text.end(), '\\', '/');
+  return text;
 }
 
 template <typename Widget>
@@ -182,7 +191,9 @@ class TestForm1 : public QObject {
   void runWithoutGenerateInThisWindow();
   void runGoesThroughTheGivenRunner();
   void closingDuringARunAsksAndStopsTheChildren();
+  void closingDuringARunStopsTheBatchScriptsProgramsOnWindows();
   void startFileLoadsAsADrop();
+  void folderNamedOutsideAscii();
 };
 
 void TestForm1::startState() {
@@ -445,7 +456,7 @@ void TestForm1::drops() {
   }
   QCOMPARE(edit1->text(), Q(dir.path() / loaded.toStdString()));
   QCOMPARE(status->text(), QStringLiteral("File loaded."));
-  QCOMPARE(Q(form.State().MasterDir), Q(dir.str()));
+  QCOMPARE(Q(form.State().MasterDir), Q(MasterDirOf(dir)));
   QCOMPARE(form.Buffers().MemMasterFile.Lines(),
            std::vector<std::string>{"% " + loaded.toStdString()});
 }
@@ -481,7 +492,7 @@ void TestForm1::loadButton() {
   }
   QCOMPARE(edit1->text(), Q(file));
   QCOMPARE(Find<QLabel>(form, "LabelStatus")->text(), QStringLiteral("File loaded."));
-  QCOMPARE(Q(form.State().MasterDir), Q(dir.str()));
+  QCOMPARE(Q(form.State().MasterDir), Q(MasterDirOf(dir)));
   QCOMPARE(form.Buffers().MemMasterFile.Lines(), (std::vector<std::string>{"a", "b"}));
 }
 
@@ -520,7 +531,7 @@ void TestForm1::failedLoadKeepsTheDirectoryAndPath() {
           QStringLiteral("Cannot read file \"%1\": it is a directory").arg(Q(folder)),
           QStringLiteral("Cannot open file \"%1\": No such file or directory").arg(Q(missing))}));
   QCOMPARE(Find<QLineEdit>(form, "Edit1")->text(), Q(good));
-  QCOMPARE(Q(form.State().MasterDir), Q(dir.str()));
+  QCOMPARE(Q(form.State().MasterDir), Q(MasterDirOf(dir)));
   QCOMPARE(Find<QLabel>(form, "LabelStatus")->text(), QStringLiteral(" "));
   QCOMPARE(form.Buffers().MemMasterFile.Count(), 0);
 
@@ -566,8 +577,8 @@ void TestForm1::generate() {
   written.sort();
   QCOMPARE(found, written);
   QCOMPARE(test::ReadFile(dir.path() / "gen" / (output.toStdString() + ".tex")),
-           FigureDocument(dir.str()));
-  QCOMPARE(Find<QPlainTextEdit>(form, "MemoGraph")->toPlainText(), FigureBlocks(dir.str()));
+           FigureDocument(MasterDirOf(dir)));
+  QCOMPARE(Find<QPlainTextEdit>(form, "MemoGraph")->toPlainText(), FigureBlocks(MasterDirOf(dir)));
   QCOMPARE(Find<QLabel>(form, "LabelStatus")->text(), QStringLiteral(" "));
   QCOMPARE(gauge->value(), 0);
   QVERIFY(moves.size() > 2);  // moved up during the scan, then back to 0
@@ -620,7 +631,7 @@ void TestForm1::generateSaveError() {
                QStringLiteral("Cannot use \"%1\\gen\": it is not a directory").arg(Q(dir.str()))});
   QCOMPARE(dialogs.messages, QStringList());
   QCOMPARE(Find<QLabel>(form, "LabelStatus")->text(), QStringLiteral("Saving data..."));
-  QCOMPARE(Find<QPlainTextEdit>(form, "MemoGraph")->toPlainText(), FigureBlocks(dir.str()));
+  QCOMPARE(Find<QPlainTextEdit>(form, "MemoGraph")->toPlainText(), FigureBlocks(MasterDirOf(dir)));
   QCOMPARE(Find<QProgressBar>(form, "CGauge1")->value(), 0);
   for (const char* name : {"Button1", "Generate", "Button2", "Panel1"})
     QVERIFY2(Find<QWidget>(form, name)->isEnabled(), name);
@@ -694,6 +705,7 @@ void TestForm1::controlsBlockedWhileGenerating() {
 /// A start-up directory that cannot be read: the three-line message, "Run!" disabled for good,
 /// Generate still works.
 void TestForm1::unreadableStartDirectory() {
+  if (!kPosixHost) QSKIP("Windows keeps a process's current directory from being removed");
   ScopedTempDir dir("kolvane start");
   test::WriteFile(dir.path() / "paper.tex", kMaster);
   const fs::path gone = dir.path() / "gone";
@@ -715,7 +727,7 @@ void TestForm1::unreadableStartDirectory() {
   Find<QPushButton>(form, "Generate")->click();
   QCOMPARE(dialogs.messages.size(), 1);
   QCOMPARE(dialogs.errors, QStringList());
-  QCOMPARE(test::ReadFile(dir.path() / "gen" / "figures.tex"), FigureDocument(dir.str()));
+  QCOMPARE(test::ReadFile(dir.path() / "gen" / "figures.tex"), FigureDocument(MasterDirOf(dir)));
   QVERIFY(!run->isEnabled());
 }
 
@@ -964,6 +976,39 @@ void TestForm1::closingDuringARunAsksAndStopsTheChildren() {
   QCOMPARE(finished.size(), 0);
 }
 
+/// On Windows "Run!" starts runme.bat with the command interpreter; stopping it when the window
+/// closes ends the program the script started and the one that program started in turn.
+void TestForm1::closingDuringARunStopsTheBatchScriptsProgramsOnWindows() {
+#ifndef _WIN32
+  QSKIP("the Windows form of the test above");
+#else
+  ScopedTempDir dir("kolvane close");
+  test::WriteFile(dir.path() / "paper.tex", kMaster);
+  ScriptedDialogs dialogs;
+  TForm1 form(dialogs);
+  QVERIFY(Drop(form, dir.path() / "paper.tex"));
+  Find<QPushButton>(form, "Generate")->click();
+  const fs::path gen = dir.path() / "gen";
+  QVERIFY(fs::exists(gen / "runme.bat"));
+  fs::copy_file(KOLVANE_TEST_CHILD, gen / "child.exe");
+  test::WriteFile(gen / "runme.bat", "@child.exe spawn sleeper.pid wait\r\n");
+  form.show();
+  QSignalSpy finished(&form, &TForm1::ConversionFinished);
+  Find<QPushButton>(form, "Button2")->click();
+  QTRY_VERIFY_WITH_TIMEOUT(fs::exists(gen / "sleeper.pid") && NumberIn(gen / "sleeper.pid") > 0,
+                           20000);
+  const int sleeper = NumberIn(gen / "sleeper.pid");
+  QVERIFY(ProcessRuns(sleeper));
+
+  dialogs.nextAnswer = true;
+  QVERIFY(form.close());
+  QVERIFY(!form.Converting());
+  QTRY_VERIFY(!ProcessRuns(sleeper));
+  QCOMPARE(Find<QLabel>(form, "LabelStatus")->text(), QStringLiteral("Conversion stopped."));
+  QCOMPARE(finished.size(), 0);
+#endif
+}
+
 void TestForm1::startFileLoadsAsADrop() {
   ScopedTempDir dir;
   test::WriteFile(dir.path() / "paper.tex", kMaster);
@@ -979,8 +1024,23 @@ void TestForm1::startFileLoadsAsADrop() {
 
   LoadStartFile(form, Q(dir.path() / "sub" / ".." / "paper.tex"));
   QCOMPARE(Find<QLineEdit>(form, "Edit1")->text(), Q(dir.path() / "paper.tex"));
-  QCOMPARE(Q(form.State().MasterDir), Q(dir.str()));
+  QCOMPARE(Q(form.State().MasterDir), Q(MasterDirOf(dir)));
   QCOMPARE(dialogs.messages.size(), 1);
+}
+
+/// A folder named outside ASCII: the window hands the core its paths as the core reads them
+/// (UTF-8 on Windows, whatever the ANSI code page), so loading and Generate reach that folder.
+void TestForm1::folderNamedOutsideAscii() {
+  ScopedTempDir dir("kolvane J\xc3\xbcrgen M\xc3\xbcller");
+  test::WriteFile(dir.path() / "paper.tex", kMaster);
+  ScriptedDialogs dialogs;
+  TForm1 form(dialogs);
+  form.LoadMasterFile(Q(dir.str() + "/paper.tex"));
+  QCOMPARE(dialogs.errors, QStringList());
+  QCOMPARE(Q(form.State().MasterDir), Q(MasterDirOf(dir)));
+  Find<QPushButton>(form, "Generate")->click();
+  QCOMPARE(dialogs.errors, QStringList());
+  QCOMPARE(test::ReadFile(dir.path() / "gen" / "figures.tex"), FigureDocument(MasterDirOf(dir)));
 }
 
 }  // namespace kolvane

@@ -10,6 +10,14 @@
 #include <fstream>
 #include <string>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 namespace kolvane::test {
 
 inline QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -43,6 +51,15 @@ inline int NumberIn(const std::filesystem::path& file) {
 }
 
 /// True while process `pid` runs; one that has ended but was not yet reaped counts as ended.
+#ifdef _WIN32
+inline bool ProcessRuns(int pid) {
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return false;
+  const bool runs = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return runs;
+}
+#else
 inline bool ProcessRuns(int pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
@@ -50,5 +67,6 @@ inline bool ProcessRuns(int pid) {
   const size_t name = line.rfind(')');
   return name != std::string::npos && name + 2 < line.size() && line[name + 2] != 'Z';
 }
+#endif
 
 }  // namespace kolvane::test

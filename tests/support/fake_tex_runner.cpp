@@ -5,6 +5,9 @@
 #include <sstream>
 
 #include "build/hook_protocol.h"
+#include "build/page_split.h"
+#include "build/pdf_crop.h"
+#include "build/pdf_info.h"
 #include "platform/disk.h"
 
 namespace kolvane::test {
@@ -38,6 +41,14 @@ std::vector<std::pair<size_t, std::array<double, 4>>> PagesOf(const std::string&
   return pages;
 }
 
+bool HoldsAny(const Program& program, const std::vector<size_t>& pages) {
+  std::string chunk, error;
+  if (pages.empty() || !ReadWholeFile(program.argv.back(), chunk, error)) return false;
+  for (const auto& [page, margins] : PagesOf(chunk))
+    if (std::find(pages.begin(), pages.end(), page) != pages.end()) return true;
+  return false;
+}
+
 int FakeBbox(const Program& program, size_t index,
              const std::vector<std::array<double, 4>>& inkBoxes,
              const std::vector<size_t>& shownTwice, const LineSink& lines) {
@@ -59,6 +70,15 @@ int FakeBbox(const Program& program, size_t index,
   return 0;
 }
 
+/// A canned page as pdfwrite gives it: grown by the margins its page set up.
+std::string GrownPage(const std::string& pdf, const std::array<double, 4>& margins) {
+  const PdfInfo info = InspectPdf(pdf);
+  if (info.width <= 0) return pdf;
+  const auto grown = WithMediaBox(
+      pdf, {0, 0, info.width + margins[0] + margins[2], info.height + margins[1] + margins[3]});
+  return grown ? *grown : pdf;
+}
+
 int FakeGs(const Program& program, const std::vector<std::string>& pagePdfs) {
   const std::string pattern = Option(program, "-sOutputFile=");
   std::string chunk, error;
@@ -68,7 +88,8 @@ int FakeGs(const Program& program, const std::vector<std::string>& pagePdfs) {
     if (page == 0) return 1;
     std::string name = pattern;
     name.replace(name.find("%d"), 2, std::to_string(++written));
-    if (!Write(name, page <= pagePdfs.size() ? pagePdfs[page - 1] : "%PDF a page of no graphic\n"))
+    if (!Write(name, page <= pagePdfs.size() ? GrownPage(pagePdfs[page - 1], margins)
+                                             : "%PDF a page of no graphic\n"))
       return 1;
   }
   return 0;
@@ -106,6 +127,8 @@ std::vector<ProgramResult> FakeTexRunner::Run(const std::vector<Program>& progra
       for (size_t k = 0; k + 1 < program.argv.size(); ++k)
         if (program.argv[k] == "-o") output = program.argv[k + 1];
       result.exitCode = dvipsExit != 0 ? dvipsExit : (Write(output, postscript) ? 0 : 1);
+    } else if (HoldsAny(program, pagesWithErrors)) {
+      result.exitCode = 1;
     } else if (Option(program, "-sDEVICE=") == "bbox") {
       result.exitCode = FakeBbox(program, i, inkBoxes, pagesShownTwice, lines);
     } else {
@@ -129,12 +152,34 @@ std::string FakePostScript(int pages) {
 }
 
 std::string FakePagePdf(double width, double height, const std::string& tag) {
-  std::ostringstream pdf;
-  pdf << "%PDF-1.7\n2 0 obj\n<</Type/Pages/Kids[3 0 R]/Count 1>>\nendobj\n"
-      << "3 0 obj\n<</Type/Page/MediaBox[0 0 " << width << " " << height
-      << "]/Parent 2 0 R/Contents 4 0 R/KolvaneBuild true>>\nendobj\n% " << tag << "\n"
-      << "startxref\n0\n%%EOF\n";
-  return pdf.str();
+  std::ostringstream size;
+  size << width << " " << height;
+  const std::string objects[] = {
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+      "<</Type/Page/MediaBox [0 0 " + size.str() +
+          "]/Parent 2 0 R/Contents 4 0 R\n/KolvaneBuild true>>",
+      "<</Length 8>>stream\n0 0 m S\nendstream",
+  };
+  std::string pdf = "%PDF-1.5\n% " + tag + "\n";
+  std::string xref = "xref\n0 5\n0000000000 65535 f \n";
+  for (size_t i = 0; i < std::size(objects); ++i) {
+    const std::string offset = std::to_string(pdf.size());
+    xref += std::string(10 - offset.size(), '0') + offset + " 00000 n \n";
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t start = pdf.size();
+  return pdf + xref + "trailer\n<</Size 5/Root 1 0 R>>\nstartxref\n" + std::to_string(start) +
+         "\n%%EOF\n";
+}
+
+std::string DeliveredPdf(const std::string& pagePdf, const std::array<double, 4>& margins) {
+  const PdfInfo info = InspectPdf(pagePdf);
+  const double m = kMeasuringMargin;
+  const auto pdf = WithMediaBox(
+      pagePdf,
+      {m - margins[0], m - margins[1], m + info.width + margins[2], m + info.height + margins[3]});
+  return pdf ? *pdf : "";
 }
 
 std::string HookPageLines(int page, int line, const std::string& currentFile,

@@ -32,6 +32,8 @@ class FakeTexRunner final : public ProcessRunner {
   std::function<void()> whileLatexRuns;
   /// Pages (1-based) whose graphic shows a page of its own: gs draws them twice.
   std::vector<size_t> pagesShownTwice;
+  /// Pages (1-based) whose PostScript has an error: gs fails on any chunk that holds one.
+  std::vector<size_t> pagesWithErrors;
   int latexExit = 0, dvipsExit = 0, gsExit = 0;
 
   std::vector<Program> calls;
@@ -45,6 +47,10 @@ std::string FakePostScript(int pages);
 /// A page PDF as Ghostscript writes it from the build's pages: one page of `width` by `height`
 /// points with content, marked as kolvane's own; `tag` makes its bytes differ.
 std::string FakePagePdf(double width, double height, const std::string& tag);
+
+/// What the build delivers of `pagePdf` (one of FakePagePdf's) whose page drew `margins`
+/// (left bottom right top) past its graphic.
+std::string DeliveredPdf(const std::string& pagePdf, const std::array<double, 4>& margins = {});
 
 /// The hook's log lines for one shipped page.
 std::string HookPageLines(int page, int line, const std::string& currentFile,

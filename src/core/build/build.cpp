@@ -1,6 +1,7 @@
 #include "build/build.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -94,6 +95,25 @@ std::optional<std::vector<std::string>> OnlyDrawingsChanged(const BuildPaths& pa
   return others;
 }
 
+/// The time the file system gives a file written from now on. Its clock moves in steps (a few
+/// milliseconds on Linux) and may lag the system's: the time is read off `mark`, written again
+/// until its time steps past the first, so that every file saved before has an older time.
+fs::file_time_type FileSystemNow(const fs::path& mark) {
+  std::error_code ec;
+  std::string error;
+  if (!WriteExactFile(PathText(mark), "", error)) return fs::file_time_type::clock::now();
+  const fs::file_time_type first = fs::last_write_time(mark, ec);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+  while (std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!WriteExactFile(PathText(mark), "", error)) break;
+    const fs::file_time_type next = fs::last_write_time(mark, ec);
+    if (!ec && next > first) return next;
+  }
+  // Steps this coarse: a file saved within the step counts as saved after.
+  return first;
+}
+
 FigureReport ReportOf(const PlannedFigure& figure, const BuildPaths& paths) {
   FigureReport report;
   if (!figure.uses.empty()) {
@@ -172,7 +192,7 @@ BuildResult Run::Go() {
 
   // What is saved from now on may not have reached the tools: a file changed since counts as
   // not built.
-  const fs::file_time_type started = fs::file_time_type::clock::now();
+  const fs::file_time_type started = FileSystemNow(paths_.work / "started");
   Progress(BuildStage::kLatex, 0, 0);
   const std::optional<std::vector<std::string>> unchanged = OnlyDrawingsChanged(paths_, previous);
   LatexPass latex = unchanged ? ReadLatexOutput(paths_, *unchanged) : RunLatexPass(tools_);

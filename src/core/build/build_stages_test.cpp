@@ -242,10 +242,10 @@ struct TwoFigureBuild {
     tools.postscript = test::FakePostScript(2);
     tools.pagePdfs = {test::FakePagePdf(100, 50, "a"), test::FakePagePdf(100, 50, "b")};
   }
-  BuildResult Build(bool force = false) {
+  BuildResult Build(bool force = false, int jobs = 2) {
     BuildOptions options;
     options.master = doc.master();
-    options.jobs = 2;
+    options.jobs = jobs;
     options.force = force;
     BuildEvents events;
     messages.clear();
@@ -286,7 +286,8 @@ TEST(BuildStagesTest, WritesEachPdfReportsEachFigureAndRemembersWhatItSaw) {
   EXPECT_EQ(9, second.line);
   EXPECT_EQ("chap/b.eps", second.graphic);
   EXPECT_EQ("chap/b.pdf", second.pdf);
-  EXPECT_EQ(build.tools.pagePdfs[1], test::ReadFile(build.doc.dir.path() / "chap/b.pdf"));
+  EXPECT_EQ(test::DeliveredPdf(build.tools.pagePdfs[1]),
+            test::ReadFile(build.doc.dir.path() / "chap/b.pdf"));
   EXPECT_EQ((std::vector<FigureOutcome>{FigureOutcome::kMade, FigureOutcome::kMade}),
             OutcomesOf(result));
 
@@ -336,20 +337,28 @@ TEST(PageSplitTest, APercentSignInTheDirectoryStandsForItself) {
   EXPECT_EQ("/tmp/pages/0-%d.pdf", OutputPattern("/tmp/pages", 0));
 }
 
-TEST(BuildStagesTest, AGraphicThatShowsAPageOfItsOwnSpoilsOnlyItsChunk) {
+TEST(BuildStagesTest, AGraphicThatFailsOrShowsAPageOfItsOwnSpoilsOnlyItsFigure) {
   SKIP_ON_WINDOWS();
-  TwoFigureBuild build;
-  // The first graphic calls showpage itself: Ghostscript draws a page more in its chunk.
-  build.tools.pagesShownTwice = {1};
-  const BuildResult result = build.Build();
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ((std::vector<FigureOutcome>{FigureOutcome::kFailed, FigureOutcome::kMade}),
-            OutcomesOf(result));
-  EXPECT_EQ((std::vector<std::string>{
-                "gs drew 2 pages for the 1 pages 1-1 (a graphic there shows a page of its own); "
-                "their figures are not made",
-                "a.eps: not made: Ghostscript made no PDF of its page"}),
-            build.messages);
+  for (const bool error : {false, true}) {
+    SCOPED_TRACE(error ? "a PostScript error" : "a page of its own");
+    TwoFigureBuild build;
+    // The first graphic calls showpage itself, so that Ghostscript draws a page more in the
+    // chunk of both pages; or its PostScript stops Ghostscript there.
+    (error ? build.tools.pagesWithErrors : build.tools.pagesShownTwice) = {1};
+    const BuildResult result = build.Build(false, 1);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ((std::vector<FigureOutcome>{FigureOutcome::kFailed, FigureOutcome::kMade}),
+              OutcomesOf(result));
+    const std::string log = (build.doc.dir.path() / "main.kolvane/pages/gs1.out").string();
+    EXPECT_EQ(std::vector<std::string>{error ? "a.eps: not made: Ghostscript failed on its "
+                                               "PostScript; see " +
+                                                   log
+                                             : "a.eps: not made: it shows a page of its own (its "
+                                               "PostScript calls showpage)"},
+              build.messages);
+    EXPECT_EQ(test::DeliveredPdf(build.tools.pagePdfs[1]),
+              test::ReadFile(build.doc.dir.path() / "chap/b.pdf"));
+  }
 }
 
 TEST(BuildStagesTest, AnEditSavedWhileTheToolsRunIsBuiltNextTime) {
@@ -423,13 +432,31 @@ TEST(BuildStagesTest, ALabelBeyondTheGraphicGrowsItsPdf) {
   SKIP_ON_WINDOWS();
   TwoFigureBuild build;
   build.tools.inkBoxes = {{-10, 0, 120, 50}, {0, 0, 100, 50}};
-  build.tools.pagePdfs[0] = test::FakePagePdf(130.5, 50, "a grown");
   const BuildResult result = build.Build();
   EXPECT_TRUE(result.ok) << (build.messages.empty() ? "" : build.messages.front());
+  // Measured and written on the same page grown far past the graphic, then cut to the ink.
   const std::string chunk =
       test::ReadFile(build.doc.dir.path() / "main.kolvane" / "pages" / "chunk0.ps");
-  EXPECT_NE(std::string::npos, chunk.find("userdict/kolvane@margins[10.50 0.00 20.50 0.00]put"))
-      << chunk;
+  EXPECT_NE(std::string::npos,
+            chunk.find("userdict/kolvane@margins[2000.00 2000.00 2000.00 2000.00]put"));
+  EXPECT_EQ(test::DeliveredPdf(build.tools.pagePdfs[0], {10.5, 0, 20.5, 0}),
+            test::ReadFile(build.doc.dir.path() / "a.pdf"));
+}
+
+TEST(BuildStagesTest, APageDrawnAtAnotherSizeOrNotAsGhostscriptWritesIsNotDelivered) {
+  SKIP_ON_WINDOWS();
+  TwoFigureBuild build;
+  build.tools.pagePdfs[0] = test::FakePagePdf(300, 50, "a graphic that sets its page size");
+  // Grown as pdfwrite grows it, but with no cross-reference table to find its page by.
+  build.tools.pagePdfs[1] = "%PDF-1.5\n3 0 obj\n<</Type/Page/MediaBox[0 0 4100 4050]>>\nendobj\n";
+  const BuildResult result = build.Build();
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(std::vector<std::string>{"its page was not drawn at the graphic's size (does it set "
+                                     "a page size?)"},
+            result.figures[0].messages);
+  EXPECT_EQ(std::vector<std::string>{"its PDF is not laid out as Ghostscript writes one"},
+            result.figures[1].messages);
+  EXPECT_FALSE(fs::exists(build.doc.dir.path() / "a.pdf"));
 }
 
 TEST(BuildStagesTest, LabelsInBitmapFontsAreNamedWithTheFix) {
@@ -439,7 +466,7 @@ TEST(BuildStagesTest, LabelsInBitmapFontsAreNamedWithTheFix) {
       "%!PS\n%DVIPSBitmapFont: Fa ecrm1000 10 3\n%DVIPSBitmapFont: Fb "
       "ecti1000 10 1\n%EndProlog\n" +
       test::FakePostScript(2).substr(std::string("%!PS-Adobe-2.0\n").size());
-  build.tools.pagePdfs[1] += "5 0 obj\n<</Type/Font/Subtype/Type3>>\nendobj\n";
+  build.tools.pagePdfs[1] = test::FakePagePdf(100, 50, "/Type/Font/Subtype/Type3");
   const BuildResult result = build.Build();
   EXPECT_TRUE(result.ok);
   const std::string warning =
@@ -471,7 +498,8 @@ TEST(BuildStagesTest, AnEditConvertsOnlyThePagesWhosePostScriptChanged) {
   EXPECT_EQ((std::vector<std::string>{"latex", "dvips", "gs", "gs"}), build.tools.Names());
   EXPECT_EQ((std::vector<FigureOutcome>{FigureOutcome::kUnchanged, FigureOutcome::kMade}),
             OutcomesOf(result));
-  EXPECT_EQ(build.tools.pagePdfs[1], test::ReadFile(build.doc.dir.path() / "chap/b.pdf"));
+  EXPECT_EQ(test::DeliveredPdf(build.tools.pagePdfs[1]),
+            test::ReadFile(build.doc.dir.path() / "chap/b.pdf"));
 }
 
 TEST(BuildStagesTest, AnEditOfADrawingThatKeepsItsBoxRunsNoLatex) {
@@ -638,7 +666,8 @@ TEST(BuildStagesTest, AForeignPdfIsKeptUnlessForcedAndSameBytesAreLeftAlone) {
   EXPECT_TRUE(result.ok);
   EXPECT_EQ((std::vector<FigureOutcome>{FigureOutcome::kMade, FigureOutcome::kUnchanged}),
             OutcomesOf(result));
-  EXPECT_EQ(build.tools.pagePdfs[0], test::ReadFile(build.doc.dir.path() / "a.pdf"));
+  EXPECT_EQ(test::DeliveredPdf(build.tools.pagePdfs[0]),
+            test::ReadFile(build.doc.dir.path() / "a.pdf"));
 }
 
 TEST(BuildStagesTest, FailuresOfTheToolsLeaveTheStateIncomplete) {
@@ -676,10 +705,8 @@ TEST(BuildStagesTest, FailuresOfTheToolsLeaveTheStateIncomplete) {
        0,
        1,
        2,
-       {"gs failed on pages 1-1; see {work}/pages/gs0.out",
-        "gs failed on pages 2-2; see {work}/pages/gs1.out",
-        "a.eps: not made: Ghostscript made no PDF of its page",
-        "chap/b.eps: not made: Ghostscript made no PDF of its page"},
+       {"a.eps: not made: Ghostscript failed on its PostScript; see {work}/pages/gs0.out",
+        "chap/b.eps: not made: Ghostscript failed on its PostScript; see {work}/pages/gs1.out"},
        0},
   };
   for (const Case& c : cases) {

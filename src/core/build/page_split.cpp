@@ -1,10 +1,13 @@
 #include "build/page_split.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "build/file_hash.h"
 #include "build/numbers.h"
+#include "build/pdf_crop.h"
+#include "build/pdf_info.h"
 #include "build/postscript_split.h"
 #include "build/state_after.h"
 #include "platform/disk.h"
@@ -16,8 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Each page is measured grown by this much on every side: more than any label sticks out.
-constexpr double kMeasuringMargin = 2000;
+// The page is the box in TeX's units and back: it may differ from the box by rounding.
+constexpr double kPageTolerance = 1.0;
 // Ink right at an edge stays whole once it is drawn smooth.
 constexpr double kInkPad = 0.5;
 
@@ -36,10 +39,31 @@ std::string PrivateTemp(const BuildPaths& paths) {
 }
 
 std::vector<std::string> GsArguments(std::vector<std::string> device, const std::string& input) {
-  std::vector<std::string> argv = {GhostscriptProgram(), "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER"};
+  // No fonts of the system: a graphic draws with the fonts it carries or Ghostscript's own, the
+  // same on every machine (and Ghostscript starts faster without looking for them).
+  std::vector<std::string> argv = {GhostscriptProgram(), "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-dNOPLATFONTS"};
   argv.insert(argv.end(), device.begin(), device.end());
   argv.push_back(input);
   return argv;
+}
+
+std::vector<std::string> PdfwriteOptions() {
+  return {"-sDEVICE=pdfwrite",
+          "-dCompatibilityLevel=1.5",
+          "-dAutoRotatePages=/None",
+          "-dOmitInfoDate",
+          "-dOmitID",
+          "-dOmitXMP",
+          "-dWriteObjStms=false",
+          "-dWriteXRefStm=false",
+          "-dParseDSCComments=false"};
+}
+
+/// How a page becomes its PDF, for the page cache: a cached page made another way is not used.
+std::string ConversionRecipe() {
+  std::string recipe = "cut to ink " + NumberText(kMeasuringMargin);
+  for (const std::string& arg : GsArguments(PdfwriteOptions(), "")) recipe += " " + arg;
+  return recipe;
 }
 
 std::string MarginsText(const PageMargins& margins) {
@@ -106,6 +130,36 @@ std::vector<std::array<double, 4>> InkBoxes(const std::vector<std::string>& line
   return boxes;
 }
 
+CutPage CutToInk(std::string_view drawn, const double (&ink)[4], const double (&box)[4]) {
+  CutPage cut;
+  const PdfInfo info = InspectPdf(drawn);
+  if (info.pages != 1) {
+    cut.failure = "its PDF has " + std::to_string(info.pages) + " pages";
+    return cut;
+  }
+  // The page as drawn: the graphic's box, grown by the measuring margin on every side.
+  const double width = info.width - 2 * kMeasuringMargin;
+  const double height = info.height - 2 * kMeasuringMargin;
+  const bool boxKnown = box[2] > box[0] && box[3] > box[1];
+  if (width <= 0 || height <= 0 ||
+      (boxKnown && (std::abs(width - (box[2] - box[0])) > kPageTolerance ||
+                    std::abs(height - (box[3] - box[1])) > kPageTolerance))) {
+    cut.failure = "its page was not drawn at the graphic's size (does it set a page size?)";
+    return cut;
+  }
+  cut.margins = MarginsFor(ink, kMeasuringMargin, width, height);
+  const PageMargins& m = cut.margins;
+  const auto pdf =
+      WithMediaBox(drawn, {kMeasuringMargin - m.left, kMeasuringMargin - m.bottom,
+                           kMeasuringMargin + width + m.right, kMeasuringMargin + height + m.top});
+  if (!pdf) {
+    cut.failure = "its PDF is not laid out as Ghostscript writes one";
+    return cut;
+  }
+  cut.pdf = *pdf;
+  return cut;
+}
+
 Chunking Chunks(size_t pages, int jobs) {
   Chunking chunks;
   if (pages == 0) return chunks;
@@ -130,6 +184,111 @@ std::vector<std::string> BitmapFonts(std::string_view postscript) {
   }
   return fonts;
 }
+
+namespace {
+
+/// One round of conversion: each group of pages measured and written by two Ghostscript runs at
+/// once, each page's PDF cut to its ink and put in the page cache. A group of several pages
+/// that fails as a whole goes to `retry`; a page alone that fails is named. False when the
+/// build cannot go on (cancelled, or a file or program that cannot be had).
+bool ConvertGroups(const TexTools& tools, const PostScriptPages& postscript,
+                   const std::vector<const PageUse*>& useOnPage,
+                   const std::vector<std::string>& keys,
+                   const std::vector<std::vector<size_t>>& groups, size_t& runsSoFar,
+                   std::vector<size_t>& retry, PageSplit& split) {
+  const BuildPaths& paths = tools.paths;
+  std::string error;
+  auto fail = [&split](std::string text) {
+    split.messages.push_back({BuildMessage::Kind::kError, std::move(text)});
+    return false;
+  };
+  // Each page is drawn grown far past its graphic, as labels may stick out of it.
+  const PageMargins measuring{kMeasuringMargin, kMeasuringMargin, kMeasuringMargin,
+                              kMeasuringMargin};
+  const size_t base = runsSoFar;
+  runsSoFar += groups.size();
+  auto chunkFile = [&paths](size_t k) {
+    return PathText(paths.pages / ("chunk" + std::to_string(k) + ".ps"));
+  };
+  std::vector<Program> runs;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    if (!WriteExactFile(
+            chunkFile(base + g),
+            PostScriptChunk(postscript, groups[g], [&](size_t) { return MarginsSetup(measuring); }),
+            error))
+      return fail(error);
+    Program measure = tools.Tool(GsArguments({"-sDEVICE=bbox"}, chunkFile(base + g)), "gs");
+    measure.environment.push_back(PrivateTemp(paths));
+    measure.output = Program::Output::kLines;
+    measure.outputFile.clear();
+    runs.push_back(std::move(measure));
+  }
+  for (size_t g = 0; g < groups.size(); ++g) {
+    std::vector<std::string> options = PdfwriteOptions();
+    options.push_back("-sOutputFile=" + OutputPattern(paths.pages, base + g));
+    runs.push_back(tools.Tool(GsArguments(options, chunkFile(base + g)), "gs",
+                              PathText(paths.pages / ("gs" + std::to_string(base + g) + ".out"))));
+    runs.back().environment.push_back(PrivateTemp(paths));
+  }
+  std::vector<std::vector<std::string>> measured(groups.size());
+  const std::vector<ProgramResult> results =
+      tools.runner.Run(runs, tools.cancel, [&measured](size_t i, std::string_view line) {
+        if (i < measured.size()) measured[i].emplace_back(line);
+      });
+  for (const ProgramResult& result : results) split.cancelled = split.cancelled || result.cancelled;
+  if (split.cancelled) return false;
+
+  for (size_t g = 0; g < groups.size(); ++g) {
+    const ProgramResult& measure = results[g];
+    const ProgramResult& write = results[groups.size() + g];
+    if (!measure.started) return fail("cannot run gs: " + measure.error);
+    if (!write.started) return fail("cannot run gs: " + write.error);
+    const std::vector<size_t>& group = groups[g];
+    // A graphic that shows a page of its own shifts every later page of its chunk, so that no
+    // page can be told apart; a chunk that failed may have cut a page short. Such a chunk
+    // delivers nothing.
+    const auto boxes = InkBoxes(measured[g]);
+    const bool failed = measure.exitCode != 0 || write.exitCode != 0;
+    if (failed || boxes.size() != group.size()) {
+      if (group.size() > 1) {
+        retry.insert(retry.end(), group.begin(), group.end());
+        continue;
+      }
+      const std::string& log = runs[groups.size() + g].outputFile;
+      const std::string why =
+          failed ? "Ghostscript failed on its PostScript" + (log.empty() ? "" : "; see " + log)
+                 : "it shows a page of its own (its PostScript calls showpage)";
+      split.failures[group.front()] = why;
+      split.errors = true;
+      continue;
+    }
+    for (size_t index = 0; index < group.size(); ++index) {
+      const size_t page = group[index];
+      const fs::path written =
+          paths.pages / (std::to_string(base + g) + "-" + std::to_string(index + 1) + ".pdf");
+      std::string drawn;
+      if (!ReadWholeFile(PathText(written), drawn, error)) continue;
+      const double ink[4] = {boxes[index][0], boxes[index][1], boxes[index][2], boxes[index][3]};
+      const CutPage cut = CutToInk(drawn, ink, useOnPage[page]->box);
+      if (!cut.failure.empty()) {
+        split.failures[page] = cut.failure;
+        continue;
+      }
+      split.margins[page] = cut.margins;
+      const fs::path cached = paths.pageCache / (keys[page] + ".pdf");
+      if (WriteExactFile(PathText(cached), cut.pdf, error) &&
+          WriteExactFile(PathText(paths.pageCache / (keys[page] + ".margins")),
+                         MarginsText(split.margins[page]), error)) {
+        split.pdfs[page] = cached;
+      } else if (WriteExactFile(PathText(written), cut.pdf, error)) {
+        split.pdfs[page] = written;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, int jobs,
                      const std::function<void(BuildStage)>& entering) {
@@ -179,11 +338,11 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
   fs::create_directory(paths.pageCache, ec);
   split.margins.resize(pages);
   split.pdfs.resize(pages);
-  std::vector<bool> unusable(pages, false);
+  split.failures.resize(pages);
 
   // A page whose PostScript (with everything before the pages that it runs on) was converted
   // before is taken from the cache: an edit of one figure converts its page alone.
-  const std::string common = BuildFingerprint() +
+  const std::string common = BuildFingerprint() + HashBytes(ConversionRecipe()) +
                              HashBytes(WithoutCreationDate(postscript.prolog)) +
                              HashBytes(postscript.trailer);
   std::vector<std::string> keys(pages);
@@ -202,108 +361,25 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
   }
   RemoveOtherEntries(paths.pageCache, keys);
 
-  const Chunking chunks = Chunks(todo.size(), jobs);
-  auto chunkFile = [&paths](const char* kind, size_t k) {
-    return PathText(paths.pages / (kind + std::to_string(k) + ".ps"));
-  };
-  auto pagesOf = [&todo](const std::pair<size_t, size_t>& chunk) {
-    return std::vector<size_t>(todo.begin() + static_cast<std::ptrdiff_t>(chunk.first),
-                               todo.begin() + static_cast<std::ptrdiff_t>(chunk.second));
-  };
   if (entering) entering(BuildStage::kConverting);
-
-  // What each page draws, on a page grown far past the graphic: labels may stick out of it.
-  const PageMargins measuring{kMeasuringMargin, kMeasuringMargin, kMeasuringMargin,
-                              kMeasuringMargin};
-  std::vector<Program> measures;
-  for (size_t k = 0; k < chunks.size(); ++k) {
-    if (!WriteExactFile(chunkFile("measure", k),
-                        PostScriptChunk(postscript, pagesOf(chunks[k]),
-                                        [&](size_t) { return MarginsSetup(measuring); }),
-                        error))
-      return fail(error);
-    Program measure = tools.Tool(GsArguments({"-sDEVICE=bbox"}, chunkFile("measure", k)), "gs");
-    measure.environment.push_back(PrivateTemp(paths));
-    measure.output = Program::Output::kLines;
-    measure.outputFile.clear();
-    measures.push_back(std::move(measure));
-  }
-  std::vector<std::vector<std::string>> measured(chunks.size());
-  const std::vector<ProgramResult> measureResults = tools.runner.Run(
-      measures, tools.cancel,
-      [&measured](size_t k, std::string_view line) { measured[k].emplace_back(line); });
-  for (size_t k = 0; k < chunks.size(); ++k) {
-    if (measureResults[k].cancelled) split.cancelled = true;
-    if (!measureResults[k].started) return fail("cannot run gs: " + measureResults[k].error);
-    const auto boxes = InkBoxes(measured[k]);
-    const std::vector<size_t> chunkPages = pagesOf(chunks[k]);
-    // A graphic that shows a page of its own shifts every later page of its chunk: then no
-    // page of the chunk can be told apart, and none is delivered.
-    if (measureResults[k].exitCode == 0 && boxes.size() != chunkPages.size()) {
-      split.messages.push_back(
-          {BuildMessage::Kind::kError,
-           "gs drew " + std::to_string(boxes.size()) + " pages for the " +
-               std::to_string(chunkPages.size()) + " pages " +
-               std::to_string(chunkPages.front() + 1) + "-" +
-               std::to_string(chunkPages.back() + 1) +
-               " (a graphic there shows a page of its own); their figures are not made"});
-      split.errors = true;
-      for (size_t page : chunkPages) unusable[page] = true;
-    }
-    for (size_t index = 0; index < chunkPages.size() && index < boxes.size(); ++index) {
-      const size_t page = chunkPages[index];
-      const double(&box)[4] = useOnPage[page]->box;
-      const double ink[4] = {boxes[index][0], boxes[index][1], boxes[index][2], boxes[index][3]};
-      split.margins[page] = MarginsFor(ink, kMeasuringMargin, box[2] - box[0], box[3] - box[1]);
-    }
-  }
-  if (split.cancelled) return split;
-
-  std::vector<Program> runs;
-  for (size_t k = 0; k < chunks.size(); ++k) {
-    if (!WriteExactFile(
-            chunkFile("chunk", k),
-            PostScriptChunk(postscript, pagesOf(chunks[k]),
-                            [&split](size_t page) { return MarginsSetup(split.margins[page]); }),
-            error))
-      return fail(error);
-    runs.push_back(tools.Tool(
-        GsArguments({"-sDEVICE=pdfwrite", "-dCompatibilityLevel=1.5", "-dAutoRotatePages=/None",
-                     "-dOmitInfoDate", "-dOmitID", "-dOmitXMP", "-dWriteObjStms=false",
-                     "-dWriteXRefStm=false", "-dParseDSCComments=false",
-                     "-sOutputFile=" + OutputPattern(paths.pages, k)},
-                    chunkFile("chunk", k)),
-        "gs", PathText(paths.pages / ("gs" + std::to_string(k) + ".out"))));
-    runs.back().environment.push_back(PrivateTemp(paths));
-  }
-  const std::vector<ProgramResult> results = tools.runner.Run(runs, tools.cancel);
-  for (size_t k = 0; k < results.size(); ++k) {
-    split.cancelled = split.cancelled || results[k].cancelled;
-    if (!results[k].started) return fail("cannot run gs: " + results[k].error);
-    const std::vector<size_t> chunkPages = pagesOf(chunks[k]);
-    const bool failed = results[k].exitCode != 0;
-    if (failed) {
-      split.messages.push_back(
-          {BuildMessage::Kind::kError,
-           "gs failed on pages " + std::to_string(chunkPages.front() + 1) + "-" +
-               std::to_string(chunkPages.back() + 1) +
-               (runs[k].outputFile.empty() ? "" : "; see " + runs[k].outputFile)});
-      split.errors = true;
-    }
-    for (size_t index = 0; index < chunkPages.size(); ++index) {
-      const size_t page = chunkPages[index];
-      // A chunk that failed delivers nothing: a page it wrote may be cut short.
-      if (failed || unusable[page]) continue;
-      const fs::path written =
-          paths.pages / (std::to_string(k) + "-" + std::to_string(index + 1) + ".pdf");
-      split.pdfs[page] = written;
-      const fs::path cached = paths.pageCache / (keys[page] + ".pdf");
-      if (WriteExactFile(PathText(paths.pageCache / (keys[page] + ".margins")),
-                         MarginsText(split.margins[page]), error)) {
-        fs::rename(written, cached, ec);
-        if (!ec) split.pdfs[page] = cached;
-      }
-    }
+  std::vector<std::vector<size_t>> groups;
+  for (const auto& [first, last] : Chunks(todo.size(), jobs))
+    groups.emplace_back(todo.begin() + static_cast<std::ptrdiff_t>(first),
+                        todo.begin() + static_cast<std::ptrdiff_t>(last));
+  size_t runsSoFar = 0;
+  std::vector<size_t> retry;
+  if (!ConvertGroups(tools, postscript, useOnPage, keys, groups, runsSoFar, retry, split))
+    return split;
+  // One graphic's PostScript error fails its whole chunk: each page of a failed chunk is tried
+  // again on its own, so that only the culprit fails, by name.
+  const size_t batch = static_cast<size_t>(std::max(jobs, 1));
+  for (size_t first = 0; first < retry.size(); first += batch) {
+    std::vector<std::vector<size_t>> alone;
+    for (size_t i = first; i < std::min(retry.size(), first + batch); ++i)
+      alone.push_back({retry[i]});
+    std::vector<size_t> unused;
+    if (!ConvertGroups(tools, postscript, useOnPage, keys, alone, runsSoFar, unused, split))
+      return split;
   }
   split.converted = true;
   return split;

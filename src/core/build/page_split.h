@@ -25,6 +25,9 @@ struct PageMargins {
   double left = 0, bottom = 0, right = 0, top = 0;
 };
 
+/// Each page is drawn grown by this much on every side (bp): more than any label sticks out.
+inline constexpr double kMeasuringMargin = 2000;
+
 /// The margins that take in `ink` (llx lly urx ury, as Ghostscript's bbox device gives it for a
 /// page grown by `measuring` on every side) around a graphic of `width` by `height`.
 PageMargins MarginsFor(const double (&ink)[4], double measuring, double width, double height);
@@ -35,6 +38,18 @@ std::string OutputPattern(const std::filesystem::path& pages, size_t k);
 
 /// The `%%HiResBoundingBox:` boxes in Ghostscript's bbox output, page by page.
 std::vector<std::array<double, 4>> InkBoxes(const std::vector<std::string>& lines);
+
+/// A page as pdfwrite drew it, cut down to its ink.
+struct CutPage {
+  std::string pdf;
+  PageMargins margins;
+  std::string failure;  // why it cannot be delivered
+};
+
+/// `drawn` (one page grown by kMeasuringMargin around a graphic of `box`, llx lly urx ury, all
+/// zero when not known) with its MediaBox cut to `ink`, as the bbox device measured that page,
+/// but never inside the graphic's own box.
+CutPage CutToInk(std::string_view drawn, const double (&ink)[4], const double (&box)[4]);
 
 /// The names in dvips's `%DVIPSBitmapFont: Fa NAME SIZE COUNT` comments, once each.
 std::vector<std::string> BitmapFonts(std::string_view postscript);
@@ -49,13 +64,15 @@ struct PageSplit {
   std::vector<std::string> bitmapFonts;
   /// How far each page grew past its graphic's box.
   std::vector<PageMargins> margins;
+  /// Why a page Ghostscript wrote cannot be delivered; empty for the others.
+  std::vector<std::string> failures;
   bool errors = false;  // a Ghostscript run failed
   std::vector<BuildMessage> messages;
 };
 
 /// dvips once over the whole DVI, the PostScript cut into `jobs` chunks, and Ghostscript on the
-/// chunks side by side: first measuring what each page draws, then writing each page as a PDF
-/// grown to hold all of it. `uses` are the pages that hold a graphic, with the graphic's box;
+/// chunks side by side, each chunk measured and written at once, each page's PDF then cut to
+/// hold all that it draws. `uses` are the pages that hold a graphic, with the graphic's box;
 /// `entering` is told when the conversion by Ghostscript begins.
 PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, int jobs,
                      const std::function<void(BuildStage)>& entering);

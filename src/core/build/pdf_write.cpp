@@ -90,6 +90,10 @@ FigurePdfs ReadFigurePdfs(const PlannedFigure& figure, const PageSplit& split, b
     const PageUse& use = figure.uses[i];
     const size_t page = static_cast<size_t>(use.page > 0 ? use.page - 1 : 0);
     std::string bytes, error;
+    if (page < split.failures.size() && !split.failures[page].empty()) {
+      result.failure = split.failures[page];
+      return result;
+    }
     if (page >= split.pdfs.size() || !ReadWholeFile(PathText(split.pdfs[page]), bytes, error)) {
       result.failure = "Ghostscript made no PDF of its page";
       return result;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string_view>
 
 #include "build/build.h"
@@ -76,6 +77,8 @@ std::vector<PlannedFigure> PlanFigures(const BuildPaths& paths, const LatexLog& 
   std::vector<PlannedFigure> figures;
   std::map<fs::path, size_t> byTarget;
   const Conversion conversion = ConversionOf(log.order);
+  std::set<fs::path> read;
+  for (const std::string& input : inputs) read.insert(FsPath(input).lexically_normal());
   for (const PageUse& use : log.pages) {
     fs::path source = SourceFile(paths, use.resolved, inputs);
     const bool found = !source.empty();
@@ -93,9 +96,7 @@ std::vector<PlannedFigure> PlanFigures(const BuildPaths& paths, const LatexLog& 
       // A name the log gives cut or garbled must not become a PDF somewhere else.
       if (!found)
         figure.failure = "latex named a graphic file that is not there: " + PathText(source);
-      else if (std::none_of(inputs.begin(), inputs.end(), [&source](const std::string& input) {
-                 return FsPath(input).lexically_normal() == source;
-               }))
+      else if (!read.contains(source))
         figure.failure = "latex did not read " + PathText(source) +
                          ", which its log names as a graphic; nothing is made of it";
       else if (!InsideResolved(target, paths.dir))

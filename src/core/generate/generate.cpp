@@ -64,17 +64,17 @@ bool UsableGenDir(const std::string& genDir, const std::string& mkdirReason, std
   namespace fs = std::filesystem;
   const std::string host = HostPath(genDir);
   if (!mkdirReason.empty()) {
-    error = "Cannot create directory \"" + genDir + "\": " + mkdirReason;
+    error = "Cannot create directory \"" + ShownPath(genDir) + "\": " + mkdirReason;
     return false;
   }
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(FsPath(host), ec);
   if (fs::is_symlink(status)) {
-    error = "Cannot use \"" + genDir + "\": it is a symbolic link, not a directory";
+    error = "Cannot use \"" + ShownPath(genDir) + "\": it is a symbolic link, not a directory";
     return false;
   }
   if (!fs::is_directory(status)) {
-    error = "Cannot use \"" + genDir + "\": it is not a directory";
+    error = "Cannot use \"" + ShownPath(genDir) + "\": it is not a directory";
     return false;
   }
   return true;

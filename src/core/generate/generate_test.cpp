@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "generate/graphics.h"
+#include "platform/disk.h"
 #include "test_support.h"
 
 namespace kolvane {
@@ -167,7 +168,9 @@ TEST(GenerateTest, WorkingDirectoryMustBeADirectoryOfItsOwn){{Fixture f;
 f.memos.MemMasterFile = Master(kExample);
 test::WriteFile(f.dir.path() / "gen", "a file");
 const GenerateResult result = f.Run();
-EXPECT_EQ("Cannot use \"" + f.Dir() + "\\gen\": it is not a directory", result.error);
+// On Windows the path is shown as its users write it.
+EXPECT_EQ("Cannot use \"" + ShownPath(f.Dir() + "\\gen") + "\": it is not a directory",
+          result.error);
 EXPECT_EQ("a file", test::ReadFile(f.dir.path() / "gen"));
 }  // namespace
 #ifndef _WIN32
@@ -203,7 +206,9 @@ TEST(GenerateTest, SaveFailureStopsAtThatFile) {
   fs::create_directories(f.Gen("runme.bat"));  // a directory where the script belongs
   const GenerateResult result = f.Run();
   EXPECT_FALSE(result.saved);
-  EXPECT_EQ("Cannot create file \"" + f.Dir() + "\\gen\\runme.bat\": Is a directory", result.error);
+  EXPECT_EQ(
+      "Cannot create file \"" + ShownPath(f.Dir() + "\\gen\\runme.bat") + "\": Is a directory",
+      result.error);
   EXPECT_EQ("Saving data...", f.statuses.back());
   EXPECT_TRUE(fs::exists(f.Gen("figures.tex")));
   EXPECT_FALSE(fs::exists(f.Gen("clean.bat")));
@@ -222,7 +227,8 @@ TEST(GenerateTest, AWorkingDirectoryThatCannotBeMadeIsReportedWithItsReason) {
   f.memos.MemMasterFile = Master(kExample);
   GenerateResult result = f.Run();
   EXPECT_FALSE(result.saved);
-  EXPECT_EQ("Cannot create directory \"" + f.Dir() + "/absent\\gen\": No such file or directory",
+  EXPECT_EQ("Cannot create directory \"" + ShownPath(f.Dir() + "/absent\\gen") +
+                "\": No such file or directory",
             result.error);
 }
 

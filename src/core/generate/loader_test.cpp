@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/disk.h"
 #include "test_support.h"
 
 #ifndef _WIN32
@@ -53,7 +54,7 @@ TEST(LoaderTest, UnreadableFileKeepsMasterDirAndEmptiesTheBuffer) {
   EXPECT_FALSE(LoadMasterFile(missing, master, masterDir, error));
   EXPECT_EQ(0, master.Count());
   EXPECT_EQ("/earlier", masterDir);
-  EXPECT_EQ("Cannot open file \"" + missing + "\": No such file or directory", error);
+  EXPECT_EQ("Cannot open file \"" + ShownPath(missing) + "\": No such file or directory", error);
 }
 
 // What is no regular file, or is too large for 32-bit positions, is refused before anything

@@ -60,6 +60,14 @@ std::string HostPath(std::string path) {
   return path;
 }
 
+std::string ShownPath(std::string path) {
+#ifdef _WIN32
+  for (char& c : path)
+    if (c == '/') c = '\\';
+#endif
+  return path;
+}
+
 bool CreateDirectory(const std::string& path) {
   std::string reason;
   return CreateDirectory(path, reason);
@@ -87,7 +95,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
   bytes.clear();
   std::FILE* file = OpenFile(path, "rb");
   if (file == nullptr) {
-    error = "Cannot open file \"" + path + "\": " + ErrnoText(errno);
+    error = "Cannot open file \"" + ShownPath(path) + "\": " + ErrnoText(errno);
     return false;
   }
   char chunk[1 << 16];
@@ -97,7 +105,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
   std::fclose(file);
   if (readError != 0) {
     bytes.clear();
-    error = "Cannot read file \"" + path + "\": " + ErrnoText(readError);
+    error = "Cannot read file \"" + ShownPath(path) + "\": " + ErrnoText(readError);
     return false;
   }
   return true;
@@ -113,7 +121,7 @@ bool WriteDescriptor(int fd, std::string_view bytes, const std::string& path, st
 #endif
     if (wrote < 0) {
       if (errno == EINTR) continue;
-      error = "Cannot write file \"" + path + "\": " + ErrnoText(errno);
+      error = "Cannot write file \"" + ShownPath(path) + "\": " + ErrnoText(errno);
       return false;
     }
     done += static_cast<size_t>(wrote);
@@ -160,7 +168,7 @@ bool AtomicFileWriter::Open(const std::string& path, std::string& error, bool ho
   fd_ = mkstemp(temp_.data());
 #endif
   if (fd_ < 0) {
-    error = "Cannot create file \"" + path + "\": " + ErrnoText(errno);
+    error = "Cannot create file \"" + ShownPath(path) + "\": " + ErrnoText(errno);
     return false;
   }
   return true;
@@ -179,7 +187,7 @@ bool AtomicFileWriter::Commit(bool executable, std::string& error) {
   const mode_t mask = umask(0);
   umask(mask);
   if (fchmod(fd_, (executable ? 0777 : 0666) & ~mask) != 0) {
-    error = "Cannot write file \"" + path_ + "\": " + ErrnoText(errno);
+    error = "Cannot write file \"" + ShownPath(path_) + "\": " + ErrnoText(errno);
     ok = false;
   }
   const int closed = close(fd_);
@@ -189,11 +197,11 @@ bool AtomicFileWriter::Commit(bool executable, std::string& error) {
 #endif
   fd_ = -1;
   if (closed != 0 && ok) {
-    error = "Cannot write file \"" + path_ + "\": " + ErrnoText(errno);
+    error = "Cannot write file \"" + ShownPath(path_) + "\": " + ErrnoText(errno);
     ok = false;
   }
   if (ok && !RenameOver(temp_, host_)) {
-    error = "Cannot create file \"" + path_ + "\": " + ErrnoText(errno);
+    error = "Cannot create file \"" + ShownPath(path_) + "\": " + ErrnoText(errno);
     ok = false;
   }
   if (!ok) RemoveFile(temp_);

@@ -12,6 +12,9 @@ namespace kolvane {
 /// formed for the Windows target reaches the directory Windows would reach.
 std::string HostPath(std::string path);
 
+/// `path` as this host's users write it, for messages: on Windows every "/" becomes "\".
+std::string ShownPath(std::string path);
+
 /// Creates one directory level; false when it could not (an existing one included).
 bool CreateDirectory(const std::string& path);
 

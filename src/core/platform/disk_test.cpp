@@ -25,6 +25,14 @@ TEST(DiskTest, HostPathTurnsBackslashesIntoSlashes) {
   EXPECT_EQ("a/b", HostPath("a/b"));
 }
 
+TEST(DiskTest, ShownPathHasTheSeparatorsTheHostsUsersWrite) {
+#ifdef _WIN32
+  EXPECT_EQ("C:\\u\\doc\\gen", ShownPath("C:/u/doc\\gen"));
+#else
+  EXPECT_EQ("/home/u/doc\\gen", ShownPath("/home/u/doc\\gen"));
+#endif
+}
+
 TEST(DiskTest, CreateDirectoryMakesOneLevel) {
   test::ScopedTempDir dir;
   EXPECT_TRUE(CreateDirectory(dir.str() + "\\gen"));

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace kolvane {
+
+/// What `kolvane` alone prints: the two forms of the command, `build` first.
+std::string ShortUsage();
+
+/// What `kolvane --help` prints: `build` and its options first, then the figure-document route
+/// and its options, as declared on `app` and `build`.
+std::string FullHelp(const CLI::App& app, const CLI::App& build);
+
+/// What `--version` prints: the version and the commit the program was built from.
+std::string VersionLine();
+
+}  // namespace kolvane
