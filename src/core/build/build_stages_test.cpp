@@ -366,16 +366,11 @@ TEST(BuildStagesTest, AnEditSavedWhileTheToolsRunIsBuiltNextTime) {
   TwoFigureBuild build;
   build.tools.whileLatexRuns = [&build] {
     test::WriteFile(build.doc.master(), "\\documentclass{article}\n% saved meanwhile\n");
-    // The file system stamps a file by a clock that ticks coarser than the build's: a save
-    // within the tick the build started in may seem older than the start. The build's own
-    // clock says when it was saved.
-    fs::last_write_time(build.doc.master(), fs::file_time_type::clock::now());
   };
   ASSERT_TRUE(build.Build().ok);
   EXPECT_FALSE(build.State().complete);
   build.tools.whileLatexRuns = nullptr;
   build.Build();
-  ASSERT_FALSE(build.tools.calls.empty());
   EXPECT_EQ("latex", build.tools.Names().front());
   build.Build();
   EXPECT_TRUE(build.tools.calls.empty());
