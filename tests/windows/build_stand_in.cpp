@@ -16,10 +16,12 @@
 #include <cstdio>
 #include <cwctype>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "build/file_hash.h"
+#include "build/pdf_crop.h"
 #include "fake_tex_runner.h"
 #include "platform/disk.h"
 #include "platform/utf8_path.h"
@@ -202,15 +204,30 @@ int Dvips(const std::vector<std::string>& args) {
   return Write(args[5], ps + "%%Trailer\n%%EOF\n") ? 0 : Fail("cannot write " + args[5]);
 }
 
-/// The marks of a chunk's pages, in order.
-std::vector<std::string> PageMarks(const std::string& chunk) {
-  std::vector<std::string> marks;
+/// A page of a chunk: the mark dvips gave it and the margins (left bottom right top) its setup
+/// grows it by.
+struct ChunkPage {
+  std::string mark;
+  double margins[4] = {0, 0, 0, 0};
+};
+
+std::vector<ChunkPage> PagesOf(const std::string& chunk) {
+  constexpr std::string_view kSetup = "kolvane@margins[";
+  std::vector<ChunkPage> pages;
   for (size_t at = chunk.find("%%Page: "); at != std::string::npos;
        at = chunk.find("%%Page: ", at + 1)) {
+    ChunkPage page;
     const size_t mark = chunk.find("\n% ", at);
-    marks.push_back(chunk.substr(mark + 3, chunk.find('\n', mark + 1) - mark - 3));
+    page.mark = chunk.substr(mark + 3, chunk.find('\n', mark + 1) - mark - 3);
+    const size_t next = chunk.find("%%Page: ", at + 1);
+    const size_t setup = chunk.find(kSetup, at);
+    if (setup != std::string::npos && setup < next) {
+      std::istringstream numbers(chunk.substr(setup + kSetup.size()));
+      for (double& margin : page.margins) numbers >> margin;
+    }
+    pages.push_back(page);
   }
-  return marks;
+  return pages;
 }
 
 int Ghostscript(const std::vector<std::string>& args) {
@@ -220,19 +237,16 @@ int Ghostscript(const std::vector<std::string>& args) {
   if (temp.empty() || !fs::is_directory(FsPath(temp))) return Fail("TMPDIR is no directory");
   const std::string chunk = Read(args.back());
   if (chunk.empty()) return Fail("missing input " + args.back());
-  const std::vector<std::string> marks = PageMarks(chunk);
+  const std::vector<ChunkPage> pages = PagesOf(chunk);
   if (Option(args, "-sDEVICE=") == "bbox") {
     // Every page's ink is the graphic's box, 0 0 100 50, on the page grown by its margins.
-    const size_t setup = chunk.find("kolvane@margins[");
-    const std::string margins = chunk.substr(setup + 16, chunk.find(']', setup) - setup - 16);
-    const double grown = std::stod(margins);
-    for (size_t i = 0; i < marks.size(); ++i)
-      std::fprintf(stderr, "%%%%HiResBoundingBox: %g %g %g %g\n", grown, grown, grown + 100,
-                   grown + 50);
+    for (const ChunkPage& page : pages)
+      std::fprintf(stderr, "%%%%HiResBoundingBox: %g %g %g %g\n", page.margins[0], page.margins[1],
+                   page.margins[0] + 100, page.margins[1] + 50);
     return 0;
   }
   const std::string pattern = Option(args, "-sOutputFile=");
-  for (size_t page = 1; page <= marks.size(); ++page) {
+  for (size_t page = 1; page <= pages.size(); ++page) {
     std::string file;
     for (size_t i = 0; i < pattern.size(); ++i) {
       if (pattern.compare(i, 2, "%%") == 0) {
@@ -245,8 +259,12 @@ int Ghostscript(const std::vector<std::string>& args) {
         file += pattern[i];
       }
     }
-    if (!Write(file, kolvane::test::FakePagePdf(100, 50, marks[page - 1])))
-      return Fail("cannot write " + file);
+    // pdfwrite's page is the graphic's, grown by the margins.
+    const ChunkPage& drawn = pages[page - 1];
+    const std::string pdf = kolvane::test::FakePagePdf(100, 50, drawn.mark);
+    const auto grown = kolvane::WithMediaBox(pdf, {0, 0, 100 + drawn.margins[0] + drawn.margins[2],
+                                                   50 + drawn.margins[1] + drawn.margins[3]});
+    if (!grown || !Write(file, *grown)) return Fail("cannot write " + file);
   }
   return 0;
 }

@@ -41,7 +41,8 @@ std::string PrivateTemp(const BuildPaths& paths) {
 std::vector<std::string> GsArguments(std::vector<std::string> device, const std::string& input) {
   // No fonts of the system: a graphic draws with the fonts it carries or Ghostscript's own, the
   // same on every machine (and Ghostscript starts faster without looking for them).
-  std::vector<std::string> argv = {GhostscriptProgram(), "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-dNOPLATFONTS"};
+  std::vector<std::string> argv = {GhostscriptProgram(), "-q",      "-dBATCH",
+                                   "-dNOPAUSE",          "-dSAFER", "-dNOPLATFONTS"};
   argv.insert(argv.end(), device.begin(), device.end());
   argv.push_back(input);
   return argv;
