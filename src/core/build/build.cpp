@@ -95,20 +95,22 @@ std::optional<std::vector<std::string>> OnlyDrawingsChanged(const BuildPaths& pa
   return others;
 }
 
-/// The time the file system gives a file written from now on. Its clock moves in steps (a few
-/// milliseconds on Linux) and may lag the system's: the time is read off `mark`, written again
-/// until its time steps past the first, so that every file saved before has an older time.
-fs::file_time_type FileSystemNow(const fs::path& mark) {
-  std::error_code ec;
+/// The time the file system gives a file written from now on (FileWriteTime's). Its clock moves
+/// in steps (a few milliseconds on Linux, 15.6 on Windows) and may lag the system's: the time is
+/// read off `mark`, written again until its time steps past the first, so that every file saved
+/// before has an older time.
+std::int64_t FileSystemNow(const fs::path& mark) {
   std::string error;
-  if (!WriteExactFile(PathText(mark), "", error)) return fs::file_time_type::clock::now();
-  const fs::file_time_type first = fs::last_write_time(mark, ec);
+  std::int64_t first = 0, next = 0;
+  if (!WriteExactFile(PathText(mark), "", error) || !FileWriteTime(PathText(mark), first))
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
   while (std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!WriteExactFile(PathText(mark), "", error)) break;
-    const fs::file_time_type next = fs::last_write_time(mark, ec);
-    if (!ec && next > first) return next;
+    if (FileWriteTime(PathText(mark), next) && next > first) return next;
   }
   // Steps this coarse: a file saved within the step counts as saved after.
   return first;
@@ -192,7 +194,7 @@ BuildResult Run::Go() {
 
   // What is saved from now on may not have reached the tools: a file changed since counts as
   // not built.
-  const fs::file_time_type started = FileSystemNow(paths_.work / "started");
+  const std::int64_t started = FileSystemNow(paths_.work / "started");
   Progress(BuildStage::kLatex, 0, 0);
   const std::optional<std::vector<std::string>> unchanged = OnlyDrawingsChanged(paths_, previous);
   LatexPass latex = unchanged ? ReadLatexOutput(paths_, *unchanged) : RunLatexPass(tools_);
@@ -283,7 +285,8 @@ BuildResult Run::Go() {
   BuildState state = StateAfter(previous, latex.inputs, graphics, written, result_.total,
                                 result_.ok && !unresolved);
   for (const FileStamp& input : state.inputs)
-    if (fs::last_write_time(FsPath(input.path), ec) >= started) state.complete = false;
+    if (std::int64_t saved = 0; FileWriteTime(input.path, saved) && saved >= started)
+      state.complete = false;
   if (!WriteFileIfChanged(PathText(paths_.graphicBoxes), GraphicBoxesText(graphics), error))
     Say({BuildMessage::Kind::kError, error});
   if (!WriteFileIfChanged(PathText(paths_.state), SerializeState(state, PathText(paths_.dir)),
