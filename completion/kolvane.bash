@@ -10,9 +10,9 @@ _kolvane() {
   local options
   if [[ -n $build ]]; then
     case $prev in
-      -j | --jobs) return ;;  # a number of the user's choice
+      -j | --jobs | --timeout) return ;;  # a number of the user's choice
     esac
-    options="-h --help -j --jobs --force -q --quiet -v --verbose --pdf --clean --clean-pdf"
+    options="-h --help -j --jobs --timeout --force -q --quiet -v --verbose --pdf --clean --clean-pdf"
   else
     case $prev in
       --target)

@@ -28,6 +28,11 @@ CLI::App* AddBuildCommand(CLI::App& app, BuildCommandOptions& options) {
       "of the real master file; redoes only what changed.");
   build->add_option("--jobs,-j", options.jobs, "Ghostscript runs at once (default: one per core)")
       ->check(CLI::PositiveNumber);
+  build
+      ->add_option("--timeout", options.timeout,
+                   "Stop the latex run after SECONDS (default: no limit)")
+      ->type_name("SECONDS")
+      ->check(CLI::NonNegativeNumber);
   build->add_flag("--force", options.force, "Replace PDFs that kolvane did not write");
   build->add_flag("--quiet,-q", options.quiet, "Print nothing but errors");
   build->add_flag("--verbose,-v", options.verbose, "Show the output of the TeX tools");
@@ -80,6 +85,17 @@ std::string LineFor(const BuildMessage& message) {
       break;
   }
   return "kolvane: " + message.text;
+}
+
+/// The last line: how many of the graphics latex found were made. None where latex never read
+/// the document; where it stopped before the end, the count says so, and is never "0 of 0".
+std::string CountLine(const BuildResult& result) {
+  if (!result.counted) return "";
+  const std::string count =
+      std::to_string(result.made) + " of " + std::to_string(result.total) + " figures made";
+  if (!result.stoppedEarly) return "kolvane: " + count;
+  if (result.total == 0) return "kolvane: no figure made: latex stopped before the first";
+  return "kolvane: " + count + " before latex stopped";
 }
 
 std::atomic<Cancellation*> stopRequests{nullptr};
@@ -183,14 +199,14 @@ int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::
   buildOptions.jobs = options.jobs;
   buildOptions.force = options.force;
   buildOptions.verbose = options.verbose;
+  buildOptions.timeout = options.timeout;
   if (options.pdf) {
     const TypesetResult typeset = BuildAndTypeset(buildOptions, events);
     progress.Clear();
     const BuildResult& result = typeset.figures;
     if (result.cancelled) return Stopped(say);
     if (!result.ok || !typeset.typeset || !options.quiet) {
-      say("kolvane: " + std::to_string(result.made) + " of " + std::to_string(result.total) +
-          " figures made");
+      if (const std::string count = CountLine(result); !count.empty()) say(count);
       if (typeset.typeset)
         say("kolvane: " + PathText(FsPath(options.master).stem()) + ".pdf typeset (" +
             std::to_string(typeset.passes) + " pdflatex run" + (typeset.passes == 1 ? "" : "s") +
@@ -203,8 +219,7 @@ int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::
   if (result.cancelled) return Stopped(say);
   if (!result.ok || !options.quiet) {
     if (result.upToDate) say("kolvane: nothing changed since the last build");
-    say("kolvane: " + std::to_string(result.made) + " of " + std::to_string(result.total) +
-        " figures made");
+    if (const std::string count = CountLine(result); !count.empty()) say(count);
   }
   return result.ok ? 0 : 1;
 }

@@ -12,6 +12,7 @@ namespace kolvane {
 struct BuildCommandOptions {
   std::string master;
   int jobs = 0;
+  int timeout = 0;  // seconds; 0: no limit
   bool force = false;
   bool quiet = false;
   bool verbose = false;

@@ -240,9 +240,7 @@ TEST(CliTest, BuildIsASubcommandBesideTheOldForm) {
   const std::string missing = dir.str() + "/none.tex";
   o = Cli({"build", missing});
   EXPECT_EQ(1, o.status);
-  EXPECT_EQ(
-      "kolvane: cannot read \"" + missing + "\": no such file\nkolvane: 0 of 0 figures made\n",
-      o.err);
+  EXPECT_EQ("kolvane: cannot read \"" + missing + "\": no such file\n", o.err);
 }
 
 TEST(CliTest, APathStartingWithASlashIsAPath) {
@@ -250,10 +248,7 @@ TEST(CliTest, APathStartingWithASlashIsAPath) {
   // style would take for an option "x".
   Outcome o = Cli({"build", "/kolvane-no-such-dir/x.tex"});
   EXPECT_EQ(1, o.status);
-  EXPECT_EQ(
-      "kolvane: cannot read \"/kolvane-no-such-dir/x.tex\": no such file\n"
-      "kolvane: 0 of 0 figures made\n",
-      o.err);
+  EXPECT_EQ("kolvane: cannot read \"/kolvane-no-such-dir/x.tex\": no such file\n", o.err);
   o = Cli({"--quiet", "/kolvane-no-such-dir/x.tex"});
   EXPECT_EQ(1, o.status);
   EXPECT_EQ(0u, o.err.find("kolvane: Cannot open file \"")) << o.err;

@@ -5,6 +5,8 @@
 #
 # tests/e2e/build/CASE/expect says what to expect, one statement a line ('#' starts a comment):
 #   env NAME=VALUE              every run has NAME=VALUE in its environment: the user's own setting
+#   master NAME                 the master file is NAME.tex (main.tex if not given)
+#   untypeset                   the document is not typeset at the end: its faults are the case
 #   edit PATH | OLD | NEW       before the next run, the first OLD in the document's PATH becomes
 #                               NEW, as an author's edit
 #   typeset                     before the next run, pdflatex typesets the document (which writes
@@ -67,6 +69,8 @@ trim() { local s=$1; s=${s##+([[:space:]])}; s=${s%%+([[:space:]])}; printf '%s'
 # --- the expectations ---------------------------------------------------------------------
 creates=()
 case_env=()
+master=main
+untypeset=""
 run_options=()  # per run: its options
 run_status=()   # per run: the exit status
 run_figures=()  # per run: figure lines "PDF|WORDS|TAGS", one a line
@@ -93,6 +97,8 @@ while IFS= read -r line || [ -n "$line" ]; do
   case $keyword in
     create) creates+=("$rest") ;;
     env) case_env+=("$rest") ;;
+    master) master=$rest ;;
+    untypeset) untypeset=1 ;;
     edit) run_edits[runs + 1]+="$rest"$'\n' ;;
     typeset) run_typeset[runs + 1]=1 ;;
     companion) companion=1 ;;
@@ -147,7 +153,7 @@ make_foreign() {
 
 # Every file of the document but the build directory, with its hash: "HASH  ./PATH" lines.
 snapshot() {
-  (cd "$doc" && find . -path ./main.kolvane -prune -o -type f -print0 | sort -z |
+  (cd "$doc" && find . -path "./$master.kolvane" -prune -o -type f -print0 | sort -z |
     xargs -0 -r sha256sum)
 }
 
@@ -211,7 +217,7 @@ check_text() {
 
 # Runs kolvane build with the given options; its output goes to $work/out and $work/err.
 build() {
-  (cd "$start" && env "${case_env[@]}" timeout 240 "$kolvane" build "$@" "../the doc/main.tex" </dev/null \
+  (cd "$start" && env "${case_env[@]}" timeout 240 "$kolvane" build "$@" "../the doc/$master.tex" </dev/null \
     >"$work/out" 2>"$work/err")
 }
 
@@ -243,7 +249,7 @@ run_case() {
       touch -d "+2 seconds" "$doc/$path"
     done <<<"${run_edits[i]:-}"
     if [ -n "${run_typeset[i]:-}" ]; then
-      (cd "$doc" && timeout 240 pdflatex -interaction=nonstopmode main.tex >/dev/null 2>&1 </dev/null) ||
+      (cd "$doc" && timeout 240 pdflatex -interaction=nonstopmode "$master.tex" >/dev/null 2>&1 </dev/null) ||
         fail "pdflatex could not typeset the document before run $((i + 1))"
     fi
     read -ra options <<<"${run_options[i]}"
@@ -268,7 +274,7 @@ run_case() {
     while read -r hash path; do [ -n "$path" ] && old["$path"]=$hash; done <<<"$before"
     while read -r hash path; do [ -n "$path" ] && new["$path"]=$hash; done <<<"$after"
     if [[ " ${run_options[i]} " == *" --pdf "* ]]; then
-      for path in ./main.pdf ./main.aux ./main.log ./main.out ./main.toc; do allowed["$path"]=1; done
+      for path in pdf aux log out toc; do allowed["./$master.$path"]=1; done
     fi
     for path in "${!new[@]}"; do
       [ -n "${allowed[$path]:-}" ] && continue
@@ -309,18 +315,20 @@ run_case() {
     [ "$failures" = "$failures_before" ] || show_output "${options[@]}"
   done
 
+  [ -z "$untypeset" ] || return
   # pdflatex, given the PDFs, shows every label; with the companion package from this source
   # tree, brought in from the command line as a user would.
-  local first_line=main.tex
+  local first_line=$master.tex
   [ -n "$companion" ] && first_line='\RequirePackage{kolvane}\input{main}'
   if ! (cd "$doc" && TEXINPUTS="$source_dir/src/core/build/tex:${TEXINPUTS:-}" timeout 240 \
-    pdflatex -interaction=nonstopmode -jobname=main "$first_line" \
+    pdflatex -interaction=nonstopmode -jobname="$master" "$first_line" \
     >"$work/pdflatex.log" 2>&1 </dev/null); then
-    grep -A3 '^!' "$doc/main.log" | head -20
+    grep -A3 '^!' "$doc/$master.log" | head -20
     fail "pdflatex could not typeset the document"
   fi
-  [ -f "$doc/main.pdf" ] || { fail "pdflatex wrote no main.pdf"; return; }
-  check_text "the typeset document" "$(text_of "$doc/main.pdf")" "${doc_shows[*]}" "${doc_hides[*]}"
+  [ -f "$doc/$master.pdf" ] || { fail "pdflatex wrote no $master.pdf"; return; }
+  check_text "the typeset document" "$(text_of "$doc/$master.pdf")" "${doc_shows[*]}" \
+    "${doc_hides[*]}"
   for entry in "${samesize[@]}"; do
     read -r label body <<<"$entry"
     check_same_size "$label" "$body"

@@ -1,6 +1,7 @@
 // Arbitrary bytes through every reader of `kolvane build` that takes what a document, its tools
 // or a shipped build directory leave: the latex log and the plan made of it, the recorder, the
-// PostScript splitter, the PDF check and owner test, the state file and the graphic boxes.
+// PostScript splitter, the PDF check and owner test, the state file and the graphic boxes,
+// dvips's trace of what it read and the runaway argument's place.
 // Besides what the sanitizers catch, each reader keeps a rule of its own; a broken one aborts.
 #include <stdlib.h>
 
@@ -13,6 +14,7 @@
 
 #include "build/build_paths.h"
 #include "build/build_state.h"
+#include "build/dvips_run.h"
 #include "build/graphic_boxes.h"
 #include "build/latex_log.h"
 #include "build/page_split.h"
@@ -21,6 +23,7 @@
 #include "build/plan.h"
 #include "build/postscript_split.h"
 #include "build/recorder.h"
+#include "build/runaway.h"
 #include "platform/disk.h"
 
 namespace fs = std::filesystem;
@@ -73,6 +76,29 @@ void CheckPdf(std::string_view text) {
   (void)IsOwnPdf(text);
 }
 
+/// kpathsea's trace names only files read, each once, absolute, ls-R left out.
+void CheckTrace(std::string_view text) {
+  const std::vector<std::string> reads = TracedReads(text, gDocument);
+  for (size_t i = 0; i < reads.size(); ++i) {
+    const fs::path read(reads[i]);
+    if (!read.is_absolute() || read.lexically_normal() != read) Fail("a read not made absolute");
+    if (read.filename() == "ls-R") Fail("kpathsea's database taken for a read");
+    for (size_t j = 0; j < i; ++j)
+      if (reads[j] == reads[i]) Fail("a read named twice");
+  }
+}
+
+/// A runaway argument's place is a line of the file, or none; the log's errors with one keep it.
+void CheckRunaway(std::string_view text) {
+  const size_t cut = text.find('\0');
+  const std::string_view source = text.substr(0, cut);
+  const std::string_view shown = cut == std::string_view::npos ? text : text.substr(cut + 1);
+  const int line = RunawayLine(source, shown);
+  if (line < 0 || line > LineCount(source)) Fail("a runaway's line outside its file");
+  for (const LogError& error : ParseLatexLog(text).errors)
+    if (!error.runaway.empty() && error.line < 0) Fail("a negative line");
+}
+
 /// What a state file says comes back the same when written and read again.
 void CheckState(const std::string& text) {
   BuildState state;
@@ -112,6 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckSplit(text);
   CheckPdf(text);
   CheckState(text);
+  CheckTrace(text);
+  CheckRunaway(text);
   (void)kolvane::ParseGraphicBoxes(text);
   (void)kolvane::BitmapFonts(text);
   return 0;

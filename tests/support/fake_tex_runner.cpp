@@ -8,6 +8,7 @@
 #include "build/page_split.h"
 #include "build/pdf_crop.h"
 #include "build/pdf_info.h"
+#include "build/postscript_split.h"
 #include "platform/disk.h"
 
 namespace kolvane::test {
@@ -70,6 +71,17 @@ int FakeBbox(const Program& program, size_t index,
   return 0;
 }
 
+/// `ps` with its pages `first` to `last` (1-based) alone, as dvips -p =first -l =last writes it;
+/// all of it when `last` is 0.
+std::string PagesOf(const std::string& ps, size_t first, size_t last) {
+  if (last == 0) return ps;
+  const PostScriptPages split = SplitPostScript(ps);
+  std::string out(split.prolog);
+  for (size_t page = first; page <= last && page <= split.pages.size(); ++page)
+    out += std::string(split.pages[page - 1]);
+  return out + std::string(split.trailer);
+}
+
 /// A canned page as pdfwrite gives it: grown by the margins its page set up.
 std::string GrownPage(const std::string& pdf, const std::array<double, 4>& margins) {
   const PdfInfo info = InspectPdf(pdf);
@@ -124,9 +136,21 @@ std::vector<ProgramResult> FakeTexRunner::Run(const std::vector<Program>& progra
       result.exitCode = latexExit;
     } else if (name == "dvips") {
       std::string output;
-      for (size_t k = 0; k + 1 < program.argv.size(); ++k)
-        if (program.argv[k] == "-o") output = program.argv[k + 1];
-      result.exitCode = dvipsExit != 0 ? dvipsExit : (Write(output, postscript) ? 0 : 1);
+      size_t first = 0, last = 0;
+      for (size_t k = 0; k + 1 < program.argv.size(); ++k) {
+        const std::string& value = program.argv[k + 1];
+        if (program.argv[k] == "-o") output = value;
+        if (program.argv[k] == "-p" && value.size() > 1) first = std::stoul(value.substr(1));
+        if (program.argv[k] == "-l" && value.size() > 1) last = std::stoul(value.substr(1));
+      }
+      if (program.output == Program::Output::kLines && lines) {
+        std::istringstream printed(dvipsOutput);
+        for (std::string line; std::getline(printed, line);) lines(i, line);
+      } else if (program.output == Program::Output::kFile) {
+        Write(program.outputFile, dvipsOutput);
+      }
+      result.exitCode =
+          dvipsExit != 0 ? dvipsExit : (Write(output, PagesOf(postscript, first, last)) ? 0 : 1);
     } else if (HoldsAny(program, pagesWithErrors)) {
       result.exitCode = 1;
     } else if (Option(program, "-sDEVICE=") == "bbox") {

@@ -26,6 +26,8 @@ class FakeTexRunner final : public ProcessRunner {
   std::string latexLog;
   std::string recorder;
   std::string postscript;
+  /// What dvips prints, line by line to the runner's sink or else into its log.
+  std::string dvipsOutput;
   std::vector<std::string> pagePdfs;
   std::vector<std::array<double, 4>> inkBoxes;
   /// Done while latex runs, as an author saving a file meanwhile.

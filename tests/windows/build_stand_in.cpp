@@ -180,14 +180,23 @@ int Latex(const std::vector<std::string>& args) {
   return 0;
 }
 
+/// The page number of dvips's `-p =N` or `-l =N`; 0 where it is not given.
+size_t PageOption(const std::vector<std::string>& args, const std::string& option) {
+  for (size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == option && args[i + 1].size() > 1) return std::stoul(args[i + 1].substr(1));
+  return 0;
+}
+
 int Dvips(const std::vector<std::string>& args) {
-  if (args.size() != 7 || args[1] != "-q" || args[4] != "-o") return Fail("unexpected arguments");
-  if (std::string why = CheckEnvironment("DVIPSHEADERS", PathText(FsPath(args[5]).parent_path()));
+  if (args.size() < 7 || args[1] != "-q" || args[4] != "-o") return Fail("unexpected arguments");
+  const std::string& output = args[5];
+  const std::string& input = args.back();
+  if (std::string why = CheckEnvironment("DVIPSHEADERS", PathText(FsPath(output).parent_path()));
       !why.empty())
     return Fail(why);
-  if (!fs::is_regular_file(FsPath(args[6]))) return Fail("missing input " + args[6]);
+  if (!fs::is_regular_file(FsPath(input))) return Fail("missing input " + input);
   std::vector<std::string> graphics;
-  const std::string dvi = Read(args[6]);
+  const std::string dvi = Read(input);
   for (size_t start = 0; start < dvi.size();) {
     const size_t end = dvi.find('\n', start);
     graphics.push_back(dvi.substr(start, end - start));
@@ -195,13 +204,16 @@ int Dvips(const std::vector<std::string>& args) {
   }
   std::string ps =
       "%!PS-Adobe-2.0\n%%Pages: " + std::to_string(graphics.size()) + "\n%%EndProlog\n";
-  for (size_t page = 1; page <= graphics.size(); ++page) {
+  // -p and -l: those pages alone, each with its own number.
+  const size_t first = std::max<size_t>(PageOption(args, "-p"), 1);
+  const size_t last = PageOption(args, "-l") > 0 ? PageOption(args, "-l") : graphics.size();
+  for (size_t page = first; page <= last && page <= graphics.size(); ++page) {
     const std::string eps = Read(graphics[page - 1]);
     if (eps.empty()) return Fail("cannot read " + graphics[page - 1]);
     ps += "%%Page: " + std::to_string(page) + " " + std::to_string(page) + "\n% " +
           kolvane::HashBytes(eps) + "\nshowpage\n";
   }
-  return Write(args[5], ps + "%%Trailer\n%%EOF\n") ? 0 : Fail("cannot write " + args[5]);
+  return Write(output, ps + "%%Trailer\n%%EOF\n") ? 0 : Fail("cannot write " + output);
 }
 
 /// A page of a chunk: the mark dvips gave it and the margins (left bottom right top) its setup

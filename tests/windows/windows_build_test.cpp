@@ -123,7 +123,7 @@ TEST_P(WindowsBuildInDirectoryTest, BuildsRebuildsAndCleans) {
       "[-file-line-error] [-output-directory=" +
           work +
           "] [-jobname=paper] "
-          "[\\input{paper.kolvane/kolvane-hook.tex}\\input{paper.tex}]",
+          "[\\input{./paper.kolvane/kolvane-hook.tex}\\input{paper.tex}]",
       calls[0]);
   ASSERT_TRUE(fs::exists(fig1));
   ASSERT_TRUE(fs::exists(fig2));
@@ -165,7 +165,7 @@ TEST(WindowsBuildTest, MissingToolsAreNamed) {
     std::vector<std::string> tools;
     std::string err;
   } cases[] = {
-      {{}, "kolvane: cannot run latex: not found on PATH\nkolvane: 0 of 0 figures made\n"},
+      {{}, "kolvane: cannot run latex: not found on PATH\n"},
       {{"latex", "dvips"},
        "kolvane: cannot run gs: not found on PATH\n"
        "kolvane: fig1.eps: not made: no page was converted\n"

@@ -74,7 +74,8 @@ std::vector<std::string> UndefinedInLabels(const PlannedFigure& figure, const La
 /// The files the last build read besides its graphics, when only graphics changed since, each
 /// keeping its bounding box: then that build's latex run still holds, and none is needed.
 std::optional<std::vector<std::string>> OnlyDrawingsChanged(const BuildPaths& paths,
-                                                            const BuildState& previous) {
+                                                            const BuildState& previous,
+                                                            std::vector<std::string>& drawings) {
   std::error_code ec;
   std::string text, error;
   if (!previous.complete || previous.fingerprint != BuildFingerprint() ||
@@ -88,11 +89,30 @@ std::optional<std::vector<std::string>> OnlyDrawingsChanged(const BuildPaths& pa
     if (graphic == boxes.end()) {
       if (!StillTheSame(input)) return std::nullopt;
       others.push_back(input.path);
-    } else if (!StillTheSame(input) && BoxesHash(FsPath(input.path)) != graphic->second) {
-      return std::nullopt;
+    } else if (!StillTheSame(input)) {
+      if (BoxesHash(FsPath(input.path)) != graphic->second) return std::nullopt;
+      drawings.push_back(PathText(FsPath(input.path).lexically_normal()));
     }
   }
   return others;
+}
+
+/// The pages that show the graphics `drawings` (with the DVI as it was, only their PostScript
+/// changed); none when one of them is on no page, so that every page is done again.
+std::vector<size_t> PagesShowing(const std::vector<PlannedFigure>& figures,
+                                 const std::vector<std::string>& drawings) {
+  std::vector<size_t> pages;
+  for (const std::string& drawing : drawings) {
+    bool shown = false;
+    for (const PlannedFigure& figure : figures) {
+      if (PathText(figure.source.lexically_normal()) != drawing) continue;
+      for (const PageUse& use : figure.uses)
+        if (use.page > 0) pages.push_back(static_cast<size_t>(use.page));
+      shown = true;
+    }
+    if (!shown) return {};
+  }
+  return pages;
 }
 
 /// The time the file system gives a file written from now on (FileWriteTime's). Its clock moves
@@ -168,6 +188,13 @@ BuildResult Run::Go() {
              "\": " + (fs::exists(paths_.master, ec) ? "not a regular file" : "no such file")});
     return result_;
   }
+  // Figures for a document pdflatex cannot typeset are of no use.
+  const std::string name = PathText(paths_.master.filename());
+  if (const std::string why = NamePdflatexCannotTake(name); !why.empty()) {
+    Say({BuildMessage::Kind::kError,
+         "pdflatex cannot take the name \"" + name + "\" (" + why + "); rename the master file"});
+    return result_;
+  }
   // One build of a document at a time: two would write the same files.
   const fs::file_status work = fs::symlink_status(paths_.work, ec);
   if (fs::exists(work) && (fs::is_symlink(work) || !fs::is_directory(work))) {
@@ -188,7 +215,7 @@ BuildResult Run::Go() {
   const BuildState previous = PreviousState(paths_);
   if (UpToDate(previous, BuildFingerprint())) {
     result_.made = result_.total = previous.figures;
-    result_.upToDate = result_.ok = true;
+    result_.upToDate = result_.ok = result_.counted = true;
     return result_;
   }
 
@@ -196,14 +223,19 @@ BuildResult Run::Go() {
   // not built.
   const std::int64_t started = FileSystemNow(paths_.work / "started");
   Progress(BuildStage::kLatex, 0, 0);
-  const std::optional<std::vector<std::string>> unchanged = OnlyDrawingsChanged(paths_, previous);
-  LatexPass latex = unchanged ? ReadLatexOutput(paths_, *unchanged) : RunLatexPass(tools_);
+  std::vector<std::string> drawings;
+  const std::optional<std::vector<std::string>> unchanged =
+      OnlyDrawingsChanged(paths_, previous, drawings);
+  LatexPass latex =
+      unchanged ? ReadLatexOutput(paths_, *unchanged) : RunLatexPass(tools_, options_.timeout);
   Say(std::move(latex.messages));
   if (latex.cancelled) return Cancelled();
   if (!latex.ran) return result_;
 
   std::vector<PlannedFigure> figures = PlanFigures(paths_, latex.log, latex.inputs);
   result_.total = static_cast<int>(figures.size());
+  result_.counted = true;
+  result_.stoppedEarly = latex.log.stoppedEarly;
 
   const size_t pages = latex.log.pages.size();
   PageSplit split;
@@ -212,8 +244,10 @@ BuildResult Run::Go() {
     const int jobs = options_.jobs > 0
                          ? options_.jobs
                          : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    split = SplitPages(tools_, latex.log.pages, jobs,
-                       [this](BuildStage stage) { Progress(stage, 0, result_.total); });
+    split = SplitPages(
+        tools_, latex.log.pages, jobs,
+        [this](BuildStage stage) { Progress(stage, 0, result_.total); },
+        unchanged ? PagesShowing(figures, drawings) : std::vector<size_t>());
     Say(std::move(split.messages));
     if (split.cancelled) return Cancelled();
   }
@@ -282,8 +316,14 @@ BuildResult Run::Go() {
 
   std::vector<fs::path> graphics;
   for (const PlannedFigure& figure : figures) graphics.push_back(figure.source);
-  BuildState state = StateAfter(previous, latex.inputs, graphics, written, result_.total,
-                                result_.ok && !unresolved);
+  // What dvips read besides latex's files (a `\special{header=...}`) is as much an input.
+  std::vector<std::string> inputs = latex.inputs;
+  for (const std::string& read : split.reads)
+    if (!InsideByName(FsPath(read), paths_.work) &&
+        std::find(inputs.begin(), inputs.end(), read) == inputs.end())
+      inputs.push_back(read);
+  BuildState state =
+      StateAfter(previous, inputs, graphics, written, result_.total, result_.ok && !unresolved);
   for (const FileStamp& input : state.inputs)
     if (std::int64_t saved = 0; FileWriteTime(input.path, saved) && saved >= started)
       state.complete = false;

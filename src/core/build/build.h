@@ -16,6 +16,7 @@ struct BuildOptions {
   int jobs = 0;          // Ghostscript chunks at once; 0: one per core
   bool force = false;    // replace PDFs that kolvane did not write
   bool verbose = false;  // the tools' own output to the terminal instead of the logs
+  int timeout = 0;       // seconds the latex run may take; 0: no limit
   /// When requested from another thread, the running tools are ended and the build stops.
   const Cancellation* cancel = nullptr;
 };
@@ -58,8 +59,13 @@ struct FigureReport {
 };
 
 struct BuildResult {
-  int made = 0;  // figures whose PDF is now right: made or unchanged
-  int total = 0;
+  int made = 0;   // figures whose PDF is now right: made or unchanged
+  int total = 0;  // every graphic latex found, those it found no file of included
+  /// latex read the document and its graphics were counted: false when the build stopped before
+  /// (the master not there, another build running, latex stopped from outside).
+  bool counted = false;
+  /// latex stopped before the end of the document: `total` counts the graphics before that.
+  bool stoppedEarly = false;
   bool upToDate = false;
   bool cancelled = false;
   bool ok = false;  // every figure made and nothing failed

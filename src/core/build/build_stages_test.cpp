@@ -537,6 +537,57 @@ TEST(BuildStagesTest, AnEditOfADrawingThatKeepsItsBoxRunsNoLatex) {
   EXPECT_EQ("latex", build.tools.Names().front());
 }
 
+TEST(BuildStagesTest, AnEditOfADrawingRunsDvipsAndGhostscriptOnItsPageAlone) {
+  SKIP_ON_WINDOWS();
+  const struct {
+    const char* name;
+    std::function<void(const fs::path& work)> meddle;
+    bool alone;  // dvips over the edited page alone
+    std::vector<std::string> tools;
+  } cases[] = {
+      {"as the last build left it", [](const fs::path&) {}, true, {"dvips", "gs", "gs"}},
+      {"a page index cut short",
+       [](const fs::path& work) {
+         const std::string index = test::ReadFile(work / "page-index");
+         test::WriteFile(work / "page-index", index.substr(0, index.size() - 4));
+       },
+       false,
+       {"dvips", "gs", "gs"}},
+      {"a page index of another DVI",
+       [](const fs::path& work) { test::WriteFile(work / "main.dvi", "another dvi"); },
+       false,
+       {"dvips", "gs", "gs"}},
+      {"the other page gone from the cache",
+       [](const fs::path& work) {
+         for (const auto& entry : fs::directory_iterator(work / "page-cache"))
+           fs::remove(entry.path());
+       },
+       false,
+       {"dvips", "gs", "gs", "gs", "gs"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoFigureBuild build;
+    ASSERT_TRUE(build.Build().ok);
+    const fs::path work = build.doc.dir.path() / "main.kolvane";
+    c.meddle(work);
+    test::WriteFile(build.doc.dir.path() / "chap/b.eps",
+                    "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 50\n% moved a line\n");
+    // dvips copies the graphic into its page.
+    std::string& ps = build.tools.postscript;
+    ps.insert(ps.find("%%Page: 2 2\n") + 12, "% moved a line\n");
+    const BuildResult result = build.Build();
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(c.tools, build.tools.Names());
+    const std::vector<std::string>& dvips = build.tools.calls.front().argv;
+    EXPECT_EQ(c.alone, std::find(dvips.begin(), dvips.end(), "=2") != dvips.end());
+    EXPECT_EQ(test::DeliveredPdf(build.tools.pagePdfs[0]),
+              test::ReadFile(build.doc.dir.path() / "a.pdf"));
+    EXPECT_EQ(test::DeliveredPdf(build.tools.pagePdfs[1]),
+              test::ReadFile(build.doc.dir.path() / "chap/b.pdf"));
+  }
+}
+
 TEST(BuildStagesTest, LinesTheDocumentPrintsNameNoFileToWrite) {
   SKIP_ON_WINDOWS();
   // A victim beside the document: an EPS with a PDF of kolvane's own beside it, which a forged
@@ -640,6 +691,122 @@ TEST(BuildStagesTest, ASecondBuildOfTheDocumentAtOnceSaysSo) {
   EXPECT_EQ(std::vector<std::string>{"another build of main.tex is running; try again once it "
                                      "has ended"},
             build.messages);
+}
+
+TEST(BuildStagesTest, GraphicsLatexFoundNoFileOfCountAndAreNamed) {
+  SKIP_ON_WINDOWS();
+  TwoFigureBuild build;
+  build.tools.latexLog +=
+      "./main.tex:7: LaTeX Error: File `figs/nothere' not found.\n"
+      "kolvane:missing:7:figs/nothere\nkolvane:missing-current:./main.tex\n"
+      "kolvane:missing:3:gone.eps\nkolvane:missing-current:chap/one.tex\n"
+      "kolvane:missing:8:figs/nothere\nkolvane:missing-current:./main.tex\n";
+  const BuildResult result = build.Build();
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(2, result.made);
+  EXPECT_EQ(4, result.total);
+  EXPECT_EQ((std::vector<std::string>{
+                "main.tex:7: LaTeX Error: File `figs/nothere' not found.",
+                "figs/nothere: not made: latex found no file of that name (main.tex:7)",
+                "gone.eps: not made: latex found no file of that name (chap/one.tex:3)"}),
+            build.messages);
+  ASSERT_EQ(4u, result.figures.size());
+  EXPECT_EQ("figs/nothere", result.figures[2].graphic);
+  EXPECT_EQ("main.tex", result.figures[2].sourceFile);
+  EXPECT_EQ(7, result.figures[2].line);
+  EXPECT_EQ(FigureOutcome::kFailed, result.figures[2].outcome);
+  EXPECT_FALSE(build.State().complete);
+}
+
+TEST(BuildStagesTest, ARunawayArgumentIsNamedWhereItBegins) {
+  SKIP_ON_WINDOWS();
+  const std::string master =
+      "\\documentclass{article}\n\\begin{document}\n\\psfrag{TAGA}{\\textbf{alpha}\n"
+      "\\includegraphics{a}\n\\end{document}\n";
+  struct Case {
+    const char* name;
+    std::string log;
+    std::string message;
+    bool stopped;
+  } cases[] = {
+      {"the file ended inside it: looked for in the file",
+       "(./main.tex\n)\nRunaway argument?\n"
+       "{\\textbf {alpha} \\includegraphics {a} \\end {document} \n"
+       "! File ended while scanning use of \\@@@psfrag.\n<inserted text> \n\n"
+       "*** (job aborted, no legal \\end found)\n",
+       "main.tex:3: File ended while scanning use of \\@@@psfrag. The argument that begins here is "
+       "never closed.",
+       true},
+      {"shown otherwise than it stands: the file's end",
+       "(./main.tex\n)\nRunaway argument?\n{\\bfseries alpha\n"
+       "! File ended while scanning use of \\@@@psfrag.\n\n*** (job aborted, no legal \\end "
+       "found)\n",
+       "main.tex:5: File ended while scanning use of \\@@@psfrag.", true},
+      {"a file outside the document is not read",
+       "(../elsewhere.tex\n)\nRunaway argument?\n{\\textbf {alpha} \n"
+       "! File ended while scanning use of \\@@@psfrag.\n\n",
+       "../elsewhere.tex: File ended while scanning use of \\@@@psfrag.", false},
+      {"a paragraph ended inside it: TeX's own place",
+       "(./main.tex\nRunaway argument?\n{alpha \n"
+       "./main.tex:4: Paragraph ended before \\@@@psfrag was complete.\n\n",
+       "main.tex:4: Paragraph ended before \\@@@psfrag was complete.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoFigureBuild build;
+    test::WriteFile(build.doc.master(), master);
+    test::WriteFile(build.doc.dir.path().parent_path() / "elsewhere.tex", master);
+    build.tools.latexLog = c.log;
+    const BuildResult result = build.Build();
+    fs::remove(build.doc.dir.path().parent_path() / "elsewhere.tex");
+    EXPECT_FALSE(result.ok);
+    ASSERT_FALSE(build.messages.empty());
+    EXPECT_EQ(c.message, build.messages.front());
+    EXPECT_TRUE(result.counted);
+    EXPECT_EQ(c.stopped, result.stoppedEarly);
+  }
+}
+
+TEST(BuildStagesTest, AMasterNamePdflatexCannotTakeIsRefusedAndBracesAreTaken) {
+  SKIP_ON_WINDOWS();
+  struct Case {
+    const char* name;
+    const char* why;  // empty: taken
+  } cases[] = {
+      {"{x}.tex", "it reads a { at its start as the start of a group"},
+      {"-x.tex", "it takes the name for an option"},
+      {"a%b.tex", "TeX reads % as the start of a comment"},
+      {"a\\b.tex", "TeX reads \\ as the start of a command"},
+      {"a~b.tex", "TeX reads ~ as a command"},
+      {"a\"b.tex", "TeX reads \" as a quote"},
+      {"a^^7bb.tex", "TeX reads ^^ as a character code"},
+      {"a  b.tex", "TeX reads two blanks as one"},
+      {"a}b{c.tex", ""},
+      {"x{}}{ #^.tex", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoFigureBuild build;
+    const fs::path master = build.doc.dir.path() / c.name;
+    fs::rename(build.doc.master(), master);
+    BuildOptions options;
+    options.master = master.string();
+    std::vector<std::string> messages;
+    BuildEvents events;
+    events.message = [&messages](const BuildMessage& message) { messages.push_back(message.text); };
+    const BuildResult result = kolvane::Build(options, events, build.tools);
+    if (*c.why != '\0') {
+      EXPECT_EQ(std::vector<std::string>{"pdflatex cannot take the name \"" + std::string(c.name) +
+                                         "\" (" + c.why + "); rename the master file"},
+                messages);
+      EXPECT_TRUE(build.tools.calls.empty());
+      EXPECT_FALSE(result.ok);
+      EXPECT_FALSE(result.counted);
+    } else {
+      ASSERT_FALSE(build.tools.calls.empty());
+      EXPECT_EQ("latex", build.tools.Names().front());
+    }
+  }
 }
 
 TEST(BuildStagesTest, AForeignPdfIsKeptUnlessForcedAndSameBytesAreLeftAlone) {
@@ -758,9 +925,40 @@ TEST(BuildStagesTest, TheToolsSettingsComeWithEveryTool) {
   // dvips finds what latex wrote into the build directory for it.
   const Program& dvips = build.tools.calls[1];
   const std::string work = (build.doc.dir.path() / "main.kolvane").string();
-  ASSERT_EQ(5u, dvips.environment.size());
+  ASSERT_EQ(6u, dvips.environment.size());
   EXPECT_EQ(0u, dvips.environment[3].rfind("TEXPICTS=" + work + ":", 0)) << dvips.environment[3];
   EXPECT_EQ(0u, dvips.environment[4].rfind("DVIPSHEADERS=" + work + ":", 0));
+  // kpathsea names what dvips reads.
+  EXPECT_EQ("KPATHSEA_DEBUG=4", dvips.environment[5]);
+}
+
+TEST(BuildStagesTest, AnEditOfAFileDvipsReadIsAChange) {
+  SKIP_ON_WINDOWS();
+  TwoFigureBuild build;
+  const fs::path header = build.doc.dir.path() / "hdr.ps";
+  const fs::path work = build.doc.dir.path() / "main.kolvane";
+  test::WriteFile(header, "/kvword (one) def\n");
+  // `\special{header=hdr.ps}`: latex never reads the file, dvips does.
+  build.tools.dvipsOutput =
+      "kdebug:fopen(./hdr.ps, rb) => 0x55ec616b3570\n"
+      "kdebug:fopen(" +
+      (work / "main.dvi").string() +
+      ", rb) => 0x55\n"
+      "dvips: a line of its own\n";
+  ASSERT_TRUE(build.Build().ok);
+  std::vector<std::string> inputs;
+  for (const FileStamp& stamp : build.State().inputs) inputs.push_back(stamp.path);
+  EXPECT_NE(inputs.end(), std::find(inputs.begin(), inputs.end(), header.string()));
+  EXPECT_EQ(inputs.end(), std::find(inputs.begin(), inputs.end(), (work / "main.dvi").string()));
+  EXPECT_EQ("dvips: a line of its own\n", test::ReadFile(work / "dvips.out"));
+  ASSERT_TRUE(build.Build().upToDate);
+
+  test::WriteFile(header, "/kvword (two) def\n");
+  const BuildResult result = build.Build();
+  EXPECT_FALSE(result.upToDate);
+  EXPECT_TRUE(result.ok);
+  ASSERT_FALSE(build.tools.calls.empty());
+  EXPECT_EQ("latex", build.tools.Names().front());
 }
 
 }  // namespace

@@ -11,7 +11,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kHeader = "kolvane build state 3";
+constexpr const char* kHeader = "kolvane build state 4";
+// The format before dvips's own inputs were recorded: read, but never up to date.
+constexpr const char* kHeaderWithoutDvipsInputs = "kolvane build state 3";
 // The last line: a file cut short anywhere, even at a line's end, is no state.
 constexpr const char* kEnd = "end";
 constexpr std::int64_t kUntrustedTimeNs = 2'000'000'000;
@@ -79,7 +81,9 @@ bool ParseState(const std::string& text, const std::string& documentDir, BuildSt
   state = BuildState();
   std::istringstream in(text);
   std::string line;
-  if (!std::getline(in, line) || line != kHeader) return false;
+  if (!std::getline(in, line) || (line != kHeader && line != kHeaderWithoutDvipsInputs))
+    return false;
+  const bool older = line != kHeader;
   bool ended = false;
   while (std::getline(in, line)) {
     if (ended) return false;
@@ -109,6 +113,7 @@ bool ParseState(const std::string& text, const std::string& documentDir, BuildSt
       return false;
     }
   }
+  if (older) state.complete = false;
   return ended;
 }
 

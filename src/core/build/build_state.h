@@ -38,8 +38,8 @@ struct BuildState {
 /// Paths inside `documentDir` are stored relative to it, so that a copy of the document's
 /// directory refers to its own files, not to the ones it was copied from.
 std::string SerializeState(const BuildState& state, const std::string& documentDir);
-/// False for a file that is not a state file of this format. Relative paths are taken against
-/// `documentDir`.
+/// False for a file that is not a state file of this format or the one before, which is read as
+/// incomplete: it did not record every input. Relative paths are taken against `documentDir`.
 bool ParseState(const std::string& text, const std::string& documentDir, BuildState& state);
 
 /// True when a build with `fingerprint` would change nothing: the last one was complete, no input

@@ -36,16 +36,34 @@ TEST(BuildStateTest, RoundTripKeepsBlanksInPaths) {
   EXPECT_EQ("/copy/figs/x y.pdf", back.outputs.at(0).path);
 
   EXPECT_FALSE(ParseState("something else\n", "/a b", back));
-  EXPECT_FALSE(ParseState("kolvane build state 3\ninput 1 2\nend\n", "/a b", back));
+  EXPECT_FALSE(ParseState("kolvane build state 4\ninput 1 2\nend\n", "/a b", back));
   // A state that came from elsewhere or was cut short is none.
   const std::string written = SerializeState(state, "/a b");
   for (const std::string& bad : std::vector<std::string>{
            written.substr(0, written.size() - 4), written.substr(0, written.find("figures")),
-           "kolvane build state 3\nfigures -7\nend\n", "kolvane build state 3\nfigures many\nend\n",
+           "kolvane build state 4\nfigures -7\nend\n", "kolvane build state 4\nfigures many\nend\n",
            written + "input 1 2 abc /x\n", std::string("kolvane build state 2\nend\n")}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(ParseState(bad, "/a b", back));
   }
+#endif
+}
+
+TEST(BuildStateTest, AStateOfTheFormatBeforeIsReadButBuildsAgain) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX absolute paths";
+#else
+  // Written before dvips's inputs were recorded: complete then, but a header may have changed.
+  const std::string older =
+      "kolvane build state 3\nfingerprint f\ncomplete 1\nfigures 1\n"
+      "input 3 4 aa main.tex\noutput 5 6 bb fig.pdf\nend\n";
+  BuildState state;
+  ASSERT_TRUE(ParseState(older, "/doc", state));
+  EXPECT_FALSE(state.complete);
+  EXPECT_FALSE(UpToDate(state, "f"));
+  ASSERT_EQ(1u, state.outputs.size());
+  EXPECT_EQ("/doc/fig.pdf", state.outputs[0].path);
+  EXPECT_EQ(0u, SerializeState(state, "/doc").rfind("kolvane build state 4\n", 0));
 #endif
 }
 

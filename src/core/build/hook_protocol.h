@@ -24,14 +24,18 @@ inline constexpr std::string_view kPageWritten = "kolvane:page-written:";
 inline constexpr std::string_view kPageResolved = "kolvane:page-resolved:";
 /// `<type>:<resolved file>`: a graphic that DVI mode cannot show, passed over.
 inline constexpr std::string_view kSkip = "kolvane:skip:";
+/// `<line>:<the name as the document writes it>`: a graphic latex found no file of.
+inline constexpr std::string_view kMissing = "kolvane:missing:";
+/// `<the source file being read>`, after kMissing.
+inline constexpr std::string_view kMissingCurrent = "kolvane:missing-current:";
 /// `<eps|pdf>:<epstopdf's options>`: which of a graphic's EPS and PDF pdflatex takes first, and
 /// the options of epstopdf, which converts an EPS that pdflatex takes.
 inline constexpr std::string_view kConvert = "kolvane:convert:";
 /// `loaded`: the document loads kolvane's companion package, which gives each use its own PDF.
 inline constexpr std::string_view kCompanion = "kolvane:companion:";
 
-inline constexpr std::string_view kAll[] = {kFigure,      kPage,        kPageBox,      kPageSize,
-                                            kPageCurrent, kPageWritten, kPageResolved, kSkip,
-                                            kConvert,     kCompanion};
+inline constexpr std::string_view kAll[] = {
+    kFigure,       kPage, kPageBox, kPageSize,       kPageCurrent, kPageWritten,
+    kPageResolved, kSkip, kMissing, kMissingCurrent, kConvert,     kCompanion};
 
 }  // namespace kolvane::hook

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "build/hook_protocol.h"
 #include "build/numbers.h"
@@ -72,6 +74,53 @@ bool ParseFileLineError(std::string_view text, LogError& error) {
   return false;
 }
 
+/// Which files latex has open, by the "(NAME" it prints as it opens one and the ")" as it closes
+/// it. Other text in parentheses comes in pairs, and goes as it came.
+class OpenFiles {
+ public:
+  void Read(std::string_view line) {
+    for (size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == ')') {
+        if (stack_.empty()) continue;
+        if (!stack_.back().empty()) lastClosed_ = stack_.back();
+        stack_.pop_back();
+        continue;
+      }
+      if (line[i] != '(') continue;
+      size_t end = i + 1;
+      std::string_view name;
+      if (end < line.size() && line[end] == '"') {
+        end = std::min(line.find('"', end + 1), line.size());
+        name = line.substr(i + 2, end - i - 2);
+      } else {
+        while (end < line.size() && line[end] != ' ' && line[end] != '(' && line[end] != ')') ++end;
+        name = line.substr(i + 1, end - i - 1);
+        --end;
+      }
+      i = end;
+      if (stack_.size() < kDeepest)
+        stack_.push_back(IsPath(name) ? WithoutDotSlash(name) : std::string());
+    }
+  }
+  std::string Innermost() const {
+    for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
+      if (!it->empty()) return *it;
+    return "";
+  }
+  const std::string& LastClosed() const { return lastClosed_; }
+
+ private:
+  static constexpr size_t kDeepest = 10000;
+  static bool IsPath(std::string_view name) { return StartsLikePath(name); }
+  std::vector<std::string> stack_;
+  std::string lastClosed_;
+};
+
+bool IsRunaway(std::string_view line) {
+  return line == "Runaway argument?" || line == "Runaway text?" || line == "Runaway definition?" ||
+         line == "Runaway preamble?";
+}
+
 /// "LaTeX Warning: Reference `NAME' on page P undefined on input line N." (or Citation).
 bool ParseUndefined(std::string_view text, UndefinedName& undefined) {
   constexpr std::string_view kWarning = "LaTeX Warning: ";
@@ -97,11 +146,34 @@ bool ParseUndefined(std::string_view text, UndefinedName& undefined) {
 LatexLog ParseLatexLog(std::string_view log) {
   LatexLog result;
   std::string figure;
+  OpenFiles files;
+  // After an error, TeX's context and help (source text, tokens) up to a blank line; after
+  // "Runaway argument?", the line of tokens.
+  bool inError = false, runawayNext = false;
+  std::string runaway;
+  // psfrag's labels come before their graphic: one that ran away spoils the next graphic.
+  std::vector<size_t> labelErrors;
+  auto addError = [&](LogError error) {
+    error.figure = figure;
+    error.runaway = std::exchange(runaway, std::string());
+    if (error.figure.empty() && !error.runaway.empty() &&
+        error.message.find("psfrag") != std::string::npos)
+      labelErrors.push_back(result.errors.size());
+    result.errors.push_back(std::move(error));
+    inError = true;
+  };
   while (!log.empty()) {
     const std::string_view line = TakeLine(log);
 
-    if (StartsWith(line, hook::kFigure)) {
+    if (runawayNext) {
+      runaway = std::string(line);
+      runawayNext = false;
+    } else if (IsRunaway(line)) {
+      runawayNext = true;
+    } else if (StartsWith(line, hook::kFigure)) {
       figure = std::string(line.substr(hook::kFigure.size()));
+      for (size_t index : labelErrors) result.errors[index].figure = figure;
+      labelErrors.clear();
     } else if (StartsWith(line, hook::kPage)) {
       PageUse use;
       if (ParsePage(line.substr(hook::kPage.size()), use)) result.pages.push_back(std::move(use));
@@ -122,6 +194,18 @@ LatexLog ParseLatexLog(std::string_view log) {
     } else if (StartsWith(line, hook::kPageSize)) {
       if (!result.pages.empty())
         result.pages.back().size = std::string(line.substr(hook::kPageSize.size()));
+    } else if (StartsWith(line, hook::kMissing)) {
+      const std::string_view rest = line.substr(hook::kMissing.size());
+      MissingGraphic missing;
+      const size_t colon = rest.find(':');
+      if (colon != std::string_view::npos && ParseInt(rest.substr(0, colon), missing.line)) {
+        missing.written = std::string(rest.substr(colon + 1));
+        result.missing.push_back(std::move(missing));
+      }
+    } else if (StartsWith(line, hook::kMissingCurrent)) {
+      if (!result.missing.empty())
+        result.missing.back().currentFile =
+            WithoutDotSlash(line.substr(hook::kMissingCurrent.size()));
     } else if (StartsWith(line, hook::kCompanion)) {
       result.companion = true;
     } else if (StartsWith(line, hook::kConvert)) {
@@ -135,34 +219,45 @@ LatexLog ParseLatexLog(std::string_view log) {
       if (colon != std::string_view::npos)
         result.skipped.push_back(std::string(rest.substr(colon + 1)));
     } else if (LogError error; ParseFileLineError(line, error)) {
+      inError = true;
       if (error.message == "Emergency stop.") {
         result.stoppedEarly = true;
       } else {
         if (StartsWith(error.message, "TeX capacity exceeded")) result.stoppedEarly = true;
-        error.figure = figure;
-        result.errors.push_back(std::move(error));
+        addError(std::move(error));
       }
     } else if (StartsWith(line, "! ")) {
       // Errors that come without a place: capacity exceeded, emergency stop, and the like.
+      inError = true;
       const std::string_view message = line.substr(2);
       if (message == "Emergency stop." || StartsWith(message, "TeX capacity exceeded") ||
           StartsWith(message, "==> Fatal error"))
         result.stoppedEarly = true;
-      if (message != "Emergency stop." && !StartsWith(message, "==> Fatal error"))
-        result.errors.push_back({"", 0, std::string(message), figure});
+      if (message != "Emergency stop." && !StartsWith(message, "==> Fatal error")) {
+        LogError placeless{"", 0, std::string(message), "", ""};
+        // A file that ended inside an argument was closed just before: the argument began there.
+        if (StartsWith(message, "File ended while scanning")) placeless.file = files.LastClosed();
+        addError(std::move(placeless));
+      }
     } else if (UndefinedName undefined; ParseUndefined(line, undefined)) {
       undefined.figure = figure;
       result.undefined.push_back(std::move(undefined));
     } else if (StartsWith(line, "*** (job aborted") || StartsWith(line, "*** (cannot \\read")) {
       result.stoppedEarly = true;
+    } else if (line.empty()) {
+      inError = false;
+    } else if (!inError) {
+      files.Read(line);
     }
   }
+  result.reading = files.Innermost();
   return result;
 }
 
 std::string FormatError(const LogError& error) {
   std::string text;
-  if (!error.file.empty()) text = error.file + ":" + std::to_string(error.line) + ": ";
+  if (!error.file.empty())
+    text = error.file + (error.line > 0 ? ":" + std::to_string(error.line) : "") + ": ";
   text += error.message;
   if (!error.figure.empty()) text += " (figure " + error.figure + ")";
   return text;

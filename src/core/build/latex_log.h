@@ -26,6 +26,17 @@ struct LogError {
   int line = 0;      // 0 when latex gave none
   std::string message;
   std::string figure;  // the resolved graphic, or empty
+  /// For an error TeX gave after "Runaway argument?" (or text, definition, preamble): the
+  /// runaway tokens as TeX showed them. Where the file ended first, `file` is the file that
+  /// ended and `line` 0: TeX names no place, and the argument's start must be looked for.
+  std::string runaway;
+};
+
+/// A graphic the document includes that latex found no file of.
+struct MissingGraphic {
+  std::string written;  // as the document writes it
+  std::string currentFile;
+  int line = 0;
 };
 
 /// How pdflatex will find the document's EPS graphics.
@@ -46,6 +57,7 @@ struct UndefinedName {
 
 struct LatexLog {
   std::vector<PageUse> pages;
+  std::vector<MissingGraphic> missing;
   std::vector<LogError> errors;
   std::vector<UndefinedName> undefined;
   /// Graphics passed over because DVI mode cannot show them.
@@ -55,12 +67,16 @@ struct LatexLog {
   bool companion = false;
   /// latex stopped before the end of the document (emergency stop, fatal error).
   bool stoppedEarly = false;
+  /// The innermost file latex had open at the log's end, as it named it ("./" removed): the
+  /// one it was reading when it stopped. Empty when none is known.
+  std::string reading;
 };
 
 /// Reads a log written with -file-line-error and an unlimited line length.
 LatexLog ParseLatexLog(std::string_view log);
 
-/// The error as the command line prints it.
+/// The error as the command line prints it: `file:line: message`, or `file: message` where the
+/// line is not known.
 std::string FormatError(const LogError& error);
 
 }  // namespace kolvane

@@ -122,5 +122,74 @@ TEST(LatexLogTest, FatalEndsAreNoticed) {
   }
 }
 
+TEST(LatexLogTest, GraphicsLatexFoundNoFileOf) {
+  const LatexLog log = ParseLatexLog(
+      "kolvane:missing:9:figs/nothere\n"
+      "kolvane:missing-current:./chap/one.tex\n"
+      "kolvane:missing:12:odd: name.eps\n"
+      "kolvane:missing:x:unnumbered\n"
+      "kolvane:missing-current:main.tex\n");
+  ASSERT_EQ(2u, log.missing.size());
+  EXPECT_EQ("figs/nothere", log.missing[0].written);
+  EXPECT_EQ("chap/one.tex", log.missing[0].currentFile);
+  EXPECT_EQ(9, log.missing[0].line);
+  EXPECT_EQ("odd: name.eps", log.missing[1].written);
+  EXPECT_EQ("main.tex", log.missing[1].currentFile);
+}
+
+TEST(LatexLogTest, TheFilesOpenAndARunawayArgumentsPlace) {
+  struct Case {
+    const char* name;
+    std::string log;
+    std::string file;     // of the last error
+    int line;             // of the last error
+    std::string runaway;  // of the last error
+    std::string reading;
+  } cases[] = {
+      {"a file ended inside an argument: the file closed just before",
+       "(./main.tex (/usr/share/texmf/article.cls (/usr/share/texmf/size10.clo))\n"
+       "(./chap/one.tex [1] (see the transcript file) Overfull \\hbox (3.0pt too wide)\n"
+       "Runaway argument?\n"
+       "{\\textbf {x} (./not.tex \\includegraphics {b}\n"
+       ")\n"
+       "Runaway argument?\n"
+       "{\\textbf {betaword} \\includegraphics {b} \\end {document} \n"
+       "! File ended while scanning use of \\@@@psfrag.\n"
+       "<inserted text> \n"
+       "                \\par \n"
+       "l.3 (./source-text.tex\n"
+       "\n",
+       "chap/one.tex", 0, "{\\textbf {betaword} \\includegraphics {b} \\end {document} ",
+       "main.tex"},
+      {"a paragraph ended inside one: TeX gives the place",
+       "(./main.tex\nRunaway argument?\n{beta \n"
+       "./main.tex:11: Paragraph ended before \\@@@psfrag was complete.\n"
+       "<to be read again> \n                   \\par \nl.11 \n     \n",
+       "main.tex", 11, "{beta ", "main.tex"},
+      {"quoted names, and an error with no runaway",
+       "(\"./my chapter.tex\" (./x.tex)\n! Undefined control sequence.\n", "", 0, "",
+       "my chapter.tex"},
+      {"more closed than opened", ")) (./a.tex ) )\n", "", 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LatexLog log = ParseLatexLog(c.log);
+    EXPECT_EQ(c.reading, log.reading);
+    if (c.file.empty() && c.runaway.empty()) continue;
+    ASSERT_FALSE(log.errors.empty());
+    EXPECT_EQ(c.file, log.errors.back().file);
+    EXPECT_EQ(c.line, log.errors.back().line);
+    EXPECT_EQ(c.runaway, log.errors.back().runaway);
+  }
+  // A psfrag label that ran away spoils the graphic it was for, the next one.
+  const LatexLog label = ParseLatexLog(
+      "Runaway argument?\n{beta \n./main.tex:11: Paragraph ended before \\@@@psfrag was "
+      "complete.\n\nkolvane:figure:b.eps\nkolvane:page:2:13:eps\nkolvane:figure:c.eps\n");
+  ASSERT_EQ(1u, label.errors.size());
+  EXPECT_EQ("b.eps", label.errors[0].figure);
+  LogError placeless{"main.tex", 0, "File ended while scanning use of \\x.", "", ""};
+  EXPECT_EQ("main.tex: File ended while scanning use of \\x.", FormatError(placeless));
+}
+
 }  // namespace
 }  // namespace kolvane

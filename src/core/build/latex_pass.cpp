@@ -5,8 +5,10 @@
 
 #include "build/build_hook_text.h"
 #include "build/companion_sty_text.h"
+#include "build/deadline.h"
 #include "build/plan.h"
 #include "build/recorder.h"
+#include "build/runaway.h"
 #include "platform/disk.h"
 #include "platform/utf8_path.h"
 
@@ -101,6 +103,37 @@ std::vector<std::string> SeedAuxFiles(const BuildPaths& paths) {
   return seeded;
 }
 
+/// An argument that ran to the end of its file comes without a place: it is looked for in that
+/// file, which must be one of the document's own.
+void PlaceRunaways(std::vector<LogError>& errors, const BuildPaths& paths) {
+  constexpr std::uintmax_t kLargestSource = 64 << 20;
+  for (LogError& error : errors) {
+    if (error.runaway.empty() || error.file.empty() || error.line > 0) continue;
+    fs::path file = FsPath(error.file);
+    if (file.is_relative()) file = paths.dir / file;
+    std::error_code ec;
+    std::string source, readError;
+    if (!InsideResolved(file, paths.dir) || !fs::is_regular_file(file, ec) ||
+        fs::file_size(file, ec) > kLargestSource ||
+        !ReadWholeFile(PathText(file), source, readError))
+      continue;
+    // Where it cannot be found, the file's end, where TeX noticed, is a place still.
+    const int line = RunawayLine(source, error.runaway);
+    error.line = line > 0 ? line : LineCount(source);
+    if (line > 0) error.message += " The argument that begins here is never closed.";
+  }
+}
+
+/// What latex's output names as the file it had open last, "" when nothing.
+std::string FileBeingRead(const Program& latex, const BuildPaths& paths) {
+  std::string text, error;
+  for (const std::string& output : {latex.outputFile, PathText(paths.log)}) {
+    if (output.empty() || !ReadWholeFile(output, text, error)) continue;
+    if (std::string file = ParseLatexLog(text).reading; !file.empty()) return file;
+  }
+  return "";
+}
+
 }  // namespace
 
 /// What a failed run tells of the setup rather than the document: the preview package not
@@ -134,6 +167,7 @@ LatexPass ReadLatexOutput(const BuildPaths& paths, std::vector<std::string> inpu
   }
   pass.ran = true;
   pass.log = ParseLatexLog(text);
+  PlaceRunaways(pass.log.errors, paths);
   const std::string setup = MissingSetup(text);
   pass.inputs = std::move(inputs);
   if (ReadWholeFile(PathText(paths.recorder), text, error)) {
@@ -166,7 +200,7 @@ LatexPass ReadLatexOutput(const BuildPaths& paths, std::vector<std::string> inpu
   return pass;
 }
 
-LatexPass RunLatexPass(const TexTools& tools) {
+LatexPass RunLatexPass(const TexTools& tools, int timeout) {
   LatexPass pass;
   const BuildPaths& paths = tools.paths;
   auto fail = [&pass](std::string text) {
@@ -179,8 +213,10 @@ LatexPass RunLatexPass(const TexTools& tools) {
   for (const fs::path& old : {paths.dvi, paths.log, paths.recorder, paths.ps}) fs::remove(old, ec);
   const std::vector<std::string> seeded = SeedAuxFiles(paths);
   const fs::path hook = paths.hook.lexically_relative(paths.dir);
-  const std::string firstLine = "\\input{" + TexName(GenericPathText(hook)) + "}\\input{" +
-                                TexName(PathText(paths.master.filename())) + "}";
+  // "./": kpathsea searches a name with a directory in it along TeX's path, and a brace of the
+  // master's name (which the build directory's shares) would stand for its brace expansion.
+  const std::string firstLine =
+      TexInput("./" + GenericPathText(hook)) + TexInput(PathText(paths.master.filename()));
   Program latex = tools.Tool(
       {"latex", "-interaction=nonstopmode", "-no-shell-escape", "-recorder", "-file-line-error",
        "-output-directory=" + PathText(paths.work), "-jobname=" + paths.stem, firstLine},
@@ -190,7 +226,14 @@ LatexPass RunLatexPass(const TexTools& tools) {
   // whatever the user's TeX configuration allows.
   latex.environment.push_back("shell_escape=f");
   latex.environment.push_back("openout_any=p");
-  const ProgramResult result = tools.runner.RunOne(latex, tools.cancel);
+  const Deadline deadline(tools.cancel, timeout);
+  const ProgramResult result = tools.runner.RunOne(latex, deadline.cancel());
+  if (result.cancelled && deadline.Expired()) {
+    const std::string file = FileBeingRead(latex, paths);
+    return fail("latex did not finish within " + std::to_string(timeout) + " seconds (--timeout " +
+                std::to_string(timeout) + ") and was stopped" +
+                (file.empty() ? "" : " while reading " + file) + "; nothing was made");
+  }
   if (result.cancelled) {
     pass.cancelled = true;
     return pass;

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 
+#include "build/dvips_run.h"
 #include "build/file_hash.h"
 #include "build/numbers.h"
+#include "build/page_keys.h"
 #include "build/pdf_crop.h"
 #include "build/pdf_info.h"
 #include "build/postscript_split.h"
@@ -80,13 +83,45 @@ bool ParseMargins(const std::string& text, PageMargins& margins) {
 }
 
 /// dvips dates its output; the date changes nothing a page shows.
-std::string WithoutCreationDate(std::string_view prolog) {
-  constexpr std::string_view kDate = "\n%%CreationDate:";
-  const size_t at = prolog.find(kDate);
-  if (at == std::string_view::npos) return std::string(prolog);
-  const size_t end = prolog.find('\n', at + 1);
-  return std::string(prolog.substr(0, at)) +
-         std::string(end == std::string_view::npos ? "" : prolog.substr(end));
+constexpr const char* kPageIndex = "page-index";
+constexpr std::string_view kPageIndexHeader = "kolvane page index 1";
+
+std::string HashOfFile(const fs::path& file) {
+  std::string hash;
+  return HashFile(PathText(file), hash) ? hash : "";
+}
+
+bool InCache(const BuildPaths& paths, const std::string& key) {
+  std::error_code ec;
+  return !key.empty() && key != "-" && fs::is_regular_file(paths.pageCache / (key + ".pdf"), ec) &&
+         fs::is_regular_file(paths.pageCache / (key + ".margins"), ec);
+}
+
+/// Each page's cache key as the last conversion of the DVI whose hash is `dvi` left them ("-"
+/// for a page it had nothing to do with); nothing when the file is of another DVI or form.
+std::vector<std::string> ReadPageIndex(const fs::path& file, const std::string& dvi) {
+  std::string text, error;
+  if (dvi.empty() || !ReadWholeFile(PathText(file), text, error)) return {};
+  std::istringstream lines(text);
+  std::string line;
+  if (!std::getline(lines, line) || line != kPageIndexHeader || !std::getline(lines, line) ||
+      line != "dvi " + dvi)
+    return {};
+  std::vector<std::string> keys;
+  while (std::getline(lines, line)) {
+    if (line == "end") return keys;
+    if (line.empty() || line.find_first_not_of("0123456789abcdef-") != std::string::npos) return {};
+    keys.push_back(line);
+  }
+  return {};  // cut short
+}
+
+void WritePageIndex(const fs::path& file, const std::string& dvi,
+                    const std::vector<std::string>& keys) {
+  std::string text = std::string(kPageIndexHeader) + "\ndvi " + dvi + "\n";
+  for (const std::string& key : keys) text += (key.empty() ? "-" : key) + "\n";
+  std::string error;
+  WriteFileIfChanged(PathText(file), text + "end\n", error);
 }
 
 /// Keeps the cache to this build's pages: files named by another key go.
@@ -292,7 +327,8 @@ bool ConvertGroups(const TexTools& tools, const PostScriptPages& postscript,
 }  // namespace
 
 PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, int jobs,
-                     const std::function<void(BuildStage)>& entering) {
+                     const std::function<void(BuildStage)>& entering,
+                     const std::vector<size_t>& changed) {
   PageSplit split;
   const BuildPaths& paths = tools.paths;
   // Pages are latex's in shipping order; a page without a graphic (LaTeX's "Temporary page!"
@@ -309,27 +345,48 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
     split.messages.push_back({BuildMessage::Kind::kError, std::move(text)});
     return split;
   };
-  Program dvips = tools.Tool(
-      {"dvips", "-q", "-R1", "-K", "-o", PathText(paths.ps), PathText(paths.dvi)}, "dvips");
-  // What latex wrote for dvips (hyperref's and bookmark's headers, `\special{header=}` and
-  // `PSfile=` files of the run) lies in the build directory; dvips runs beside the master.
-  for (const char* variable : {"TEXPICTS", "DVIPSHEADERS"})
-    dvips.environment.push_back(SearchPathFirst(variable, paths.work));
-  const ProgramResult dvipsResult = tools.runner.RunOne(dvips, tools.cancel);
-  if (dvipsResult.cancelled) {
+  // Only the changed pages go through dvips when the last conversion of this DVI left every
+  // other page in the cache.
+  const std::string dviHash = HashOfFile(paths.dvi);
+  std::vector<std::string> keptKeys = ReadPageIndex(paths.work / kPageIndex, dviHash);
+  size_t firstChanged = 0, lastChanged = 0;
+  if (!changed.empty() && keptKeys.size() >= shipped) {
+    firstChanged = *std::min_element(changed.begin(), changed.end());
+    lastChanged = *std::max_element(changed.begin(), changed.end());
+    for (size_t page = 0; page < keptKeys.size(); ++page) {
+      const bool kept = page + 1 < firstChanged || page + 1 > lastChanged;
+      if (kept && page < useOnPage.size() && useOnPage[page] != nullptr &&
+          !InCache(paths, keptKeys[page]))
+        firstChanged = lastChanged = 0;
+    }
+    if (firstChanged == 0 || lastChanged > keptKeys.size()) firstChanged = lastChanged = 0;
+  }
+  const DvipsRun dvips = RunDvips(tools, firstChanged, lastChanged);
+  split.reads = dvips.reads;
+  if (dvips.result.cancelled) {
     split.cancelled = true;
     return split;
   }
-  if (std::string why = ToolFailure(dvips, dvipsResult, "dvips", true); !why.empty())
+  if (std::string why = ToolFailure(dvips.program, dvips.result, "dvips", true); !why.empty())
     return fail(why);
 
   std::string text, error;
   if (!ReadWholeFile(PathText(paths.ps), text, error)) return fail(error);
-  const PostScriptPages postscript = SplitPostScript(text);
+  PostScriptPages postscript = SplitPostScript(text);
   split.bitmapFonts = BitmapFonts(text);
-  if (postscript.pages.size() < shipped)
+  if (lastChanged > 0) {
+    // The pages dvips wrote stand at their places among all the DVI's pages.
+    if (postscript.pages.size() != lastChanged - firstChanged + 1)
+      return fail("dvips wrote " + std::to_string(postscript.pages.size()) + " pages for pages " +
+                  std::to_string(firstChanged) + "-" + std::to_string(lastChanged));
+    std::vector<std::string_view> written = std::move(postscript.pages);
+    postscript.pages.assign(keptKeys.size(), std::string_view());
+    std::copy(written.begin(), written.end(),
+              postscript.pages.begin() + static_cast<std::ptrdiff_t>(firstChanged - 1));
+  } else if (postscript.pages.size() < shipped) {
     return fail("dvips wrote " + std::to_string(postscript.pages.size()) +
                 " pages where latex shipped " + std::to_string(shipped));
+  }
   const size_t pages = postscript.pages.size();
   useOnPage.resize(pages, nullptr);
 
@@ -341,16 +398,18 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
   split.pdfs.resize(pages);
   split.failures.resize(pages);
 
-  // A page whose PostScript (with everything before the pages that it runs on) was converted
-  // before is taken from the cache: an edit of one figure converts its page alone.
-  const std::string common = BuildFingerprint() + HashBytes(ConversionRecipe()) +
-                             HashBytes(WithoutCreationDate(postscript.prolog)) +
-                             HashBytes(postscript.trailer);
+  // A page whose PostScript (with what it uses of everything before the pages) was converted
+  // before is taken from the cache: an edit of one figure converts its page alone, even one
+  // that brings a glyph or a font into the document.
+  const std::string common =
+      BuildFingerprint() + HashBytes(ConversionRecipe()) + HashBytes(postscript.trailer);
+  const std::vector<std::string> keyTexts = PageKeyTexts(postscript);
   std::vector<std::string> keys(pages);
   std::vector<size_t> todo;
   for (size_t page = 0; page < pages; ++page) {
     if (useOnPage[page] == nullptr) continue;  // no graphic: nothing to convert
-    keys[page] = HashBytes(common + HashBytes(postscript.pages[page]));
+    const bool kept = lastChanged > 0 && (page + 1 < firstChanged || page + 1 > lastChanged);
+    keys[page] = kept ? keptKeys[page] : HashBytes(common + HashBytes(keyTexts[page]));
     const fs::path cached = paths.pageCache / (keys[page] + ".pdf");
     std::string margins;
     if (fs::is_regular_file(cached, ec) &&
@@ -361,6 +420,7 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
       todo.push_back(page);
   }
   RemoveOtherEntries(paths.pageCache, keys);
+  WritePageIndex(paths.work / kPageIndex, dviHash, keys);
 
   if (entering) entering(BuildStage::kConverting);
   std::vector<std::vector<size_t>> groups;

@@ -66,6 +66,8 @@ struct PageSplit {
   std::vector<PageMargins> margins;
   /// Why a page Ghostscript wrote cannot be delivered; empty for the others.
   std::vector<std::string> failures;
+  /// The files dvips read, by kpathsea's account.
+  std::vector<std::string> reads;
   bool errors = false;  // a Ghostscript run failed
   std::vector<BuildMessage> messages;
 };
@@ -74,7 +76,11 @@ struct PageSplit {
 /// chunks side by side, each chunk measured and written at once, each page's PDF then cut to
 /// hold all that it draws. `uses` are the pages that hold a graphic, with the graphic's box;
 /// `entering` is told when the conversion by Ghostscript begins.
+/// `changed` (1-based pages, when not empty) are the only pages whose PostScript may differ
+/// from the last conversion's, whose DVI this is: then dvips runs over them alone and the other
+/// pages keep what the last conversion made of them, where it left all of that.
 PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, int jobs,
-                     const std::function<void(BuildStage)>& entering);
+                     const std::function<void(BuildStage)>& entering,
+                     const std::vector<size_t>& changed = {});
 
 }  // namespace kolvane

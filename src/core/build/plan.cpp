@@ -110,6 +110,24 @@ std::vector<PlannedFigure> PlanFigures(const BuildPaths& paths, const LatexLog& 
     }
     figures[it->second].uses.push_back(use);
   }
+  // A graphic latex found no file of counts with the rest, and fails; its use has no page.
+  std::vector<std::string> missingSeen;
+  for (const MissingGraphic& missing : log.missing) {
+    if (std::find(missingSeen.begin(), missingSeen.end(), missing.written) != missingSeen.end())
+      continue;
+    missingSeen.push_back(missing.written);
+    PlannedFigure figure;
+    figure.display = missing.written;
+    PageUse use;
+    use.line = missing.line;
+    use.currentFile = missing.currentFile;
+    use.written = missing.written;
+    figure.uses.push_back(use);
+    figure.failure = "latex found no file of that name (" +
+                     (missing.currentFile.empty() ? "" : missing.currentFile + ":") +
+                     std::to_string(missing.line) + ")";
+    figures.push_back(std::move(figure));
+  }
   // A LaTeX error while a graphic was typeset spoils that graphic's page.
   for (const LogError& error : log.errors)
     for (PlannedFigure& figure : figures)

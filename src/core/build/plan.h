@@ -20,7 +20,8 @@ struct PlannedFigure {
 
 /// Which graphic goes to which page and PDF. A graphic file that is not there or that latex did
 /// not read (`inputs`, from its recorder), a PDF that would land outside the document (links
-/// followed), and a LaTeX error while the graphic was typeset each make the figure fail here.
+/// followed), and a LaTeX error while the graphic was typeset each make the figure fail here;
+/// so does each graphic latex found no file of, a figure without a source or PDF.
 std::vector<PlannedFigure> PlanFigures(const BuildPaths& paths, const LatexLog& log,
                                        const std::vector<std::string>& inputs);
 

@@ -32,11 +32,26 @@ std::vector<std::string> TexEnvironment();
 /// is installed, and gs elsewhere.
 std::string GhostscriptProgram();
 
-/// `name` as TeX reads it in `\input{...}`: in quotes where it holds a blank.
-std::string TexName(const std::string& name);
+/// `\COMMAND{NAME}` as TeX code that gives COMMAND every character of NAME as itself: braces,
+/// `#` and `%` included.
+std::string TexCommand(const std::string& command, const std::string& name);
+
+/// TeX code that inputs the file `name`, as pdflatex reads a name given on its command line:
+/// braces and `#` are the name's own characters, and a name with a blank is quoted.
+std::string TexInput(const std::string& name);
+
+/// False for a directory kpathsea cannot take into a search path: it reads braces, `$` and the
+/// separator there as its own, with no way to escape them (a master named `a}b.tex` has a
+/// build directory of that kind).
+bool KpathseaCanSearch(const std::filesystem::path& dir);
+
+/// Why pdflatex cannot typeset a master file of this name given as `pdflatex NAME` (as editors,
+/// latexmk and make give it); empty when it can.
+std::string NamePdflatexCannotTake(const std::string& name);
 
 /// `VARIABLE=DIR` followed by the search path the variable holds in the caller's environment,
-/// or, where it is not set, by the default path (an empty element): DIR is searched first.
+/// or, where it is not set, by the default path (an empty element): DIR is searched first. A DIR
+/// that kpathsea cannot search is left out.
 std::string SearchPathFirst(const char* variable, const std::filesystem::path& dir);
 
 /// "cannot run NAME: why" or "NAME failed (exit status N); see LOG"; empty when it ran and,

@@ -70,11 +70,18 @@ TypesetResult BuildAndTypeset(const BuildOptions& options, const BuildEvents& ev
       say(BuildMessage::Kind::kError, error);
       return result;
     }
+    // The companion package is written into the build directory, searched first; where
+    // kpathsea cannot search it, the package is named by its path.
+    const std::string companion =
+        KpathseaCanSearch(paths.work)
+            ? "\\RequirePackage{kolvane}"
+            : TexCommand(
+                  "RequirePackage",
+                  "./" + GenericPathText(paths.work.lexically_relative(paths.dir)) + "/kolvane");
     Program pdflatex = tools.Tool(
         {"pdflatex", "-interaction=nonstopmode", "-file-line-error", "-jobname=" + paths.stem,
-         "\\RequirePackage{kolvane}\\input{" + TexName(PathText(paths.master.filename())) + "}"},
+         companion + TexInput(PathText(paths.master.filename()))},
         "pdflatex");
-    // The companion package is written into the build directory, searched first.
     pdflatex.environment.push_back(SearchPathFirst("TEXINPUTS", paths.work));
     const ProgramResult ran = runner.RunOne(pdflatex, options.cancel);
     ++result.passes;
