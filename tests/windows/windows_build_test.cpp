@@ -211,5 +211,25 @@ TEST(WindowsBuildTest, StoppingEndsEveryToolAndWhatItStarted) {
   CloseHandle(grandchild.load());
 }
 
+TEST(WindowsBuildTest, ATimeoutEndsLatexAndWhatItStarted) {
+  BuildWorkspace w("p%PATH%q");
+  const fs::path pidFile = w.top() / "latex child.pid";
+  ScopedEnvironment path(L"PATH", w.Path());
+  ScopedEnvironment hang(L"KOLVANE_STAND_IN_HANG", pidFile.wstring());
+  // Seconds enough for Wine to start latex and the program latex starts.
+  const Outcome o = Kolvane({"build", "--timeout", "5", PathText(w.master())});
+  EXPECT_EQ(1, o.status);
+  EXPECT_EQ(
+      "kolvane: latex did not finish within 5 seconds (--timeout 5) and was stopped; nothing was "
+      "made\n",
+      o.err);
+  std::string pid, error;
+  ASSERT_TRUE(ReadWholeFile(PathText(pidFile), pid, error)) << error;
+  // Gone already, or going.
+  const HANDLE left = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::stoul(pid)));
+  EXPECT_TRUE(left == nullptr || WaitForSingleObject(left, 10000) == WAIT_OBJECT_0);
+  if (left != nullptr) CloseHandle(left);
+}
+
 }  // namespace
 }  // namespace kolvane
