@@ -1,10 +1,12 @@
 // Arbitrary bytes through every reader of `kolvane build` that takes what a document, its tools
 // or a shipped build directory leave: the latex log and the plan made of it, the recorder, the
-// PostScript splitter, the PDF check and owner test, the state file and the graphic boxes,
-// dvips's trace of what it read and the runaway argument's place.
+// PostScript splitter and each page's cache key, the PDF check, owner test and cut, the state
+// file and the graphic boxes, dvips's trace of what it read and the runaway argument's place.
 // Besides what the sanitizers catch, each reader keeps a rule of its own; a broken one aborts.
 #include <stdlib.h>
 
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -17,7 +19,9 @@
 #include "build/dvips_run.h"
 #include "build/graphic_boxes.h"
 #include "build/latex_log.h"
+#include "build/page_keys.h"
 #include "build/page_split.h"
+#include "build/pdf_crop.h"
 #include "build/pdf_info.h"
 #include "build/pdf_write.h"
 #include "build/plan.h"
@@ -65,6 +69,29 @@ void CheckSplit(std::string_view text) {
   if (whole != text) Fail("the pages do not add up to the file");
   if (PostScriptChunk(split, 0, split.pages.size()) != text)
     Fail("a chunk of every page is not the file");
+}
+
+/// One key text a page, the same each time.
+void CheckPageKeys(std::string_view text) {
+  const PostScriptPages split = SplitPostScript(text);
+  const std::vector<std::string> keys = PageKeyTexts(split);
+  if (keys.size() != split.pages.size()) Fail("not one key a page");
+  if (PageKeyTexts(split) != keys) Fail("a page's key changes from call to call");
+}
+
+/// A PDF cut to a box has one page of that box, and its table is where startxref says.
+void CheckCut(std::string_view text) {
+  const std::array<double, 4> box = {1, 2, 103.5, 54};
+  const auto cut = WithMediaBox(text, box);
+  if (!cut) return;
+  const PdfInfo info = InspectPdf(*cut);
+  if (info.pages != 1) Fail("a cut PDF with other than one page");
+  if (std::abs(info.width - 102.5) > 0.01 || std::abs(info.height - 52) > 0.01)
+    Fail("a cut PDF of another size");
+  const size_t startxref = cut->rfind("startxref\n");
+  if (startxref == std::string::npos ||
+      cut->compare(std::stoul(cut->substr(startxref + 10)), 4, "xref") != 0)
+    Fail("a cut PDF whose startxref misses its table");
 }
 
 /// A PDF is accepted only whole and with one page.
@@ -136,7 +163,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   CheckPlan(text);
   CheckSplit(text);
+  CheckPageKeys(text);
   CheckPdf(text);
+  CheckCut(text);
   CheckState(text);
   CheckTrace(text);
   CheckRunaway(text);

@@ -97,6 +97,14 @@ std::optional<std::vector<std::string>> OnlyDrawingsChanged(const BuildPaths& pa
   return others;
 }
 
+/// What the last build recorded of the PDF it wrote at `target`, if it did.
+const FileStamp* RecordOf(const BuildState& previous, const fs::path& target) {
+  const std::string path = PathText(target.lexically_normal());
+  for (const FileStamp& stamp : previous.outputs)
+    if (PathText(FsPath(stamp.path).lexically_normal()) == path) return &stamp;
+  return nullptr;
+}
+
 /// The pages that show the graphics `drawings` (with the DVI as it was, only their PostScript
 /// changed); none when one of them is on no page, so that every page is done again.
 std::vector<size_t> PagesShowing(const std::vector<PlannedFigure>& figures,
@@ -278,13 +286,13 @@ BuildResult Run::Go() {
     // one is kept or fails.
     for (size_t k = 0; failure.empty() && k < pdfs.variants.size(); ++k) {
       const FigureVariant& variant = pdfs.variants[k];
-      const PdfWrite write =
-          WriteFigurePdf(variant.target, figure.source, variant.bytes, options_.force);
+      const PdfWrite write = WriteFigurePdf(variant.target, figure.source, variant.bytes,
+                                            options_.force, RecordOf(previous, variant.target));
       failure = write.failure;
       if (!write.written.path.empty()) written.push_back(write.written);
       if (write.outcome == FigureOutcome::kKept) {
-        const std::string kept = "kept " + RelativeText(variant.target, paths_.dir) +
-                                 ": not written by kolvane (use --force to replace it)";
+        const std::string kept = "kept " + RelativeText(variant.target, paths_.dir) + ": " +
+                                 write.kept + " (use --force to replace it)";
         Say({BuildMessage::Kind::kError, kept});
         report.messages.push_back(kept);
         report.outcome = FigureOutcome::kKept;

@@ -832,6 +832,26 @@ TEST(BuildStagesTest, AForeignPdfIsKeptUnlessForcedAndSameBytesAreLeftAlone) {
             test::ReadFile(build.doc.dir.path() / "a.pdf"));
 }
 
+TEST(BuildStagesTest, APdfOfOursTheUserChangedIsKeptUnlessForced) {
+  SKIP_ON_WINDOWS();
+  TwoFigureBuild build;
+  ASSERT_TRUE(build.Build().ok);
+  // An annotation appended by a viewer: the page's mark stays, the bytes are not the build's.
+  const fs::path pdf = build.doc.dir.path() / "a.pdf";
+  const std::string annotated = test::ReadFile(pdf) + "4 0 obj\n<</Type/Annot>>\nendobj\n";
+  test::WriteFile(pdf, annotated);
+  BuildResult result = build.Build();
+  EXPECT_EQ((std::vector<FigureOutcome>{FigureOutcome::kKept, FigureOutcome::kUnchanged}),
+            OutcomesOf(result));
+  EXPECT_EQ(std::vector<std::string>{"kept a.pdf: changed since kolvane wrote it (use --force to "
+                                     "replace it)"},
+            build.messages);
+  EXPECT_EQ(annotated, test::ReadFile(pdf));
+  result = build.Build(true);
+  EXPECT_TRUE(result.ok);
+  EXPECT_EQ(test::DeliveredPdf(build.tools.pagePdfs[0]), test::ReadFile(pdf));
+}
+
 TEST(BuildStagesTest, FailuresOfTheToolsLeaveTheStateIncomplete) {
   SKIP_ON_WINDOWS();
   struct Case {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "build/file_hash.h"
 #include "build/pdf_info.h"
 #include "platform/disk.h"
 #include "platform/utf8_path.h"
@@ -133,7 +134,7 @@ FigurePdfs ReadFigurePdfs(const PlannedFigure& figure, const PageSplit& split, b
 }
 
 PdfWrite WriteFigurePdf(const fs::path& target, const fs::path& source, const std::string& pdf,
-                        bool force) {
+                        bool force, const FileStamp* recorded) {
   PdfWrite result;
   std::error_code ec;
   std::string error;
@@ -143,6 +144,13 @@ PdfWrite WriteFigurePdf(const fs::path& target, const fs::path& source, const st
   const bool read = exists && ReadWholeFile(PathText(target), current, error);
   if (exists && !force && !(read && IsOwnPdf(current))) {
     result.outcome = FigureOutcome::kKept;
+    result.kept = "not written by kolvane";
+    return result;
+  }
+  // Ours, but changed since (an annotation added, say): the change is the user's to keep.
+  if (exists && !force && recorded != nullptr && HashBytes(current) != recorded->hash) {
+    result.outcome = FigureOutcome::kKept;
+    result.kept = "changed since kolvane wrote it";
     return result;
   }
   if (read && current == pdf) {

@@ -45,13 +45,16 @@ std::filesystem::path VariantTarget(const std::filesystem::path& target, size_t 
 struct PdfWrite {
   FigureOutcome outcome = FigureOutcome::kFailed;
   std::string failure;  // for kFailed: why
+  std::string kept;     // for kKept: why
   FileStamp written;    // the PDF as it now is, when it is ours
 };
 
-/// Puts `pdf` at `target`. A PDF there that kolvane did not write is kept unless `force`; one
-/// that holds the same bytes is left as it is, but made newer than the graphic `source`.
+/// Puts `pdf` at `target`. A PDF there that kolvane did not write is kept unless `force`, and so
+/// is one of kolvane's that changed since the build that `recorded` it (when there is such a
+/// record); one that holds the same bytes is left as it is, but made newer than the graphic
+/// `source`.
 PdfWrite WriteFigurePdf(const std::filesystem::path& target, const std::filesystem::path& source,
-                        const std::string& pdf, bool force);
+                        const std::string& pdf, bool force, const FileStamp* recorded = nullptr);
 
 /// kolvane's own PDFs carry this key in their page dictionary.
 bool IsOwnPdf(std::string_view pdf);
