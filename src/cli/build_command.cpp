@@ -9,8 +9,11 @@
 
 #include "build/build.h"
 #include "build/typeset.h"
+#include "platform/utf8_path.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
 #endif
 
@@ -84,7 +87,6 @@ std::string LineFor(const BuildMessage& message) {
   return "kolvane: " + message.text;
 }
 
-#ifndef _WIN32
 /// The last line: how many of the graphics latex found were made. None where latex never read
 /// the document; where it stopped before the end, the count says so, and is never "0 of 0".
 std::string CountLine(const BuildResult& result) {
@@ -98,9 +100,38 @@ std::string CountLine(const BuildResult& result) {
 
 std::atomic<Cancellation*> stopRequests{nullptr};
 
-extern "C" void RequestStop(int) {
+void RequestStop() {
   if (Cancellation* cancellation = stopRequests.load()) cancellation->Request();
 }
+
+#ifdef _WIN32
+/// Runs on a thread of its own that the console starts.
+BOOL WINAPI RequestStopOnConsoleEvent(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+  RequestStop();
+  return TRUE;
+}
+
+/// While it lives, Ctrl-C, Ctrl-Break and a closed console window end the build and every tool
+/// it started. Each tool runs in a job object that ends all it starts; a console closed before
+/// that is done ends kolvane, and with it the jobs.
+class StopOnSignals {
+ public:
+  StopOnSignals() {
+    stopRequests.store(&cancellation);
+    SetConsoleCtrlHandler(RequestStopOnConsoleEvent, TRUE);
+  }
+  ~StopOnSignals() {
+    SetConsoleCtrlHandler(RequestStopOnConsoleEvent, FALSE);
+    stopRequests.store(nullptr);
+  }
+  StopOnSignals(const StopOnSignals&) = delete;
+  StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+  Cancellation cancellation;
+};
+#else
+extern "C" void RequestStopOnSignal(int) { RequestStop(); }
 
 /// While it lives, INT, TERM and HUP (Ctrl-C, an editor's stop button, a closed terminal) end
 /// the build and every tool it started, instead of the program alone.
@@ -109,7 +140,7 @@ class StopOnSignals {
   StopOnSignals() {
     stopRequests.store(&cancellation);
     struct sigaction action {};
-    action.sa_handler = RequestStop;
+    action.sa_handler = RequestStopOnSignal;
     sigemptyset(&action.sa_mask);
     for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &previous_[i]);
   }
@@ -126,13 +157,13 @@ class StopOnSignals {
   static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
   struct sigaction previous_[std::size(kSignals)]{};
 };
+#endif
 
 /// The exit status of a build a signal stopped, as a shell reports a program INT ended.
 int Stopped(const std::function<void(const std::string&)>& say) {
   say("kolvane: stopped; the tools it started were ended");
   return 130;
 }
-#endif
 
 }  // namespace
 
@@ -140,15 +171,6 @@ int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::
                     bool terminal) {
   (void)out;
   auto say = [&err](const std::string& line) { err << line << '\n'; };
-#ifdef _WIN32
-  // The build starts the TeX tools itself, which only the POSIX process layer can so far;
-  // nothing is written before saying so.
-  (void)options;
-  (void)terminal;
-  say("kolvane: kolvane build runs on Linux and other POSIX systems only, so far; on Windows, "
-      "use \"kolvane --run MASTER.tex\"");
-  return 1;
-#else
   if (options.clean || options.cleanPdf) {
     bool ok = true;
     auto sayOwn = [&say](const std::string& line) { say("kolvane: " + line); };
@@ -186,7 +208,7 @@ int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::
     if (!result.ok || !typeset.typeset || !options.quiet) {
       if (const std::string count = CountLine(result); !count.empty()) say(count);
       if (typeset.typeset)
-        say("kolvane: " + fs::path(options.master).stem().string() + ".pdf typeset (" +
+        say("kolvane: " + PathText(FsPath(options.master).stem()) + ".pdf typeset (" +
             std::to_string(typeset.passes) + " pdflatex run" + (typeset.passes == 1 ? "" : "s") +
             ")");
     }
@@ -200,7 +222,6 @@ int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::
     if (const std::string count = CountLine(result); !count.empty()) say(count);
   }
   return result.ok ? 0 : 1;
-#endif
 }
 
 }  // namespace kolvane

@@ -6,7 +6,11 @@
 #include <filesystem>
 #include <iostream>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+// windows.h's macro would rename the core's function of that name.
+#undef CreateDirectory
+#else
 #include <unistd.h>
 #endif
 
@@ -38,6 +42,19 @@ struct Options {
   bool run = false;
   std::string master;
 };
+
+/// Whether `err` is the error stream of a terminal that takes the escape sequences of the
+/// progress line: on Windows, a console with them switched on (Windows Terminal's are).
+bool ProgressTerminal(const std::ostream& err) {
+  if (&err != &std::cerr) return false;
+#ifdef _WIN32
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) &&
+         (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+#else
+  return isatty(2) == 1;
+#endif
+}
 
 /// Message-box texts as lines on the error stream, while the command runs.
 class MessagesTo final : public Host {
@@ -107,6 +124,8 @@ int RunKolvane(const std::vector<std::string>& args, std::ostream& out, std::ost
       "Writes the figure document and the conversion scripts that turn the psfrag figures of a "
       "LaTeX document into PDF files for pdflatex.",
       "kolvane"};
+  // "/x" is a path, never an option, on Windows too; `kolvane build` takes this over.
+  app.allow_windows_style_options(false);
   Options options;
   app.add_option("--target", options.target, "System the scripts are written for")
       ->check(CLI::IsMember({"windows", "unix"}))
@@ -143,14 +162,7 @@ int RunKolvane(const std::vector<std::string>& args, std::ostream& out, std::ost
   // that fails in a way no check foresaw) ends the command with one line, as the window shows
   // it in its error box.
   try {
-    if (build->parsed()) {
-#ifdef _WIN32
-      const bool terminal = false;
-#else
-      const bool terminal = &err == &std::cerr && isatty(2) == 1;
-#endif
-      return RunBuildCommand(buildOptions, out, err, terminal);
-    }
+    if (build->parsed()) return RunBuildCommand(buildOptions, out, err, ProgressTerminal(err));
     return Execute(options, err);
   } catch (const std::exception& error) {
     err << "kolvane: " << error.what() << '\n';

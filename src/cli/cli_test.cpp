@@ -240,14 +240,18 @@ TEST(CliTest, BuildIsASubcommandBesideTheOldForm) {
   const std::string missing = dir.str() + "/none.tex";
   o = Cli({"build", missing});
   EXPECT_EQ(1, o.status);
-#ifdef _WIN32
-  EXPECT_EQ(
-      "kolvane: kolvane build runs on Linux and other POSIX systems only, so far; on "
-      "Windows, use \"kolvane --run MASTER.tex\"\n",
-      o.err);
-#else
   EXPECT_EQ("kolvane: cannot read \"" + missing + "\": no such file\n", o.err);
-#endif
+}
+
+TEST(CliTest, APathStartingWithASlashIsAPath) {
+  // On Windows "/x" is a path of the current drive, which an option parser of that system's
+  // style would take for an option "x".
+  Outcome o = Cli({"build", "/kolvane-no-such-dir/x.tex"});
+  EXPECT_EQ(1, o.status);
+  EXPECT_EQ("kolvane: cannot read \"/kolvane-no-such-dir/x.tex\": no such file\n", o.err);
+  o = Cli({"--quiet", "/kolvane-no-such-dir/x.tex"});
+  EXPECT_EQ(1, o.status);
+  EXPECT_EQ(0u, o.err.find("kolvane: Cannot open file \"")) << o.err;
 }
 
 TEST(CliTest, OutputNameOutsideTheWorkingDirectoryIsRefused) {
@@ -287,7 +291,8 @@ TEST(CliTest, RunWithoutTheStartDirectoryIsRefused) {
 
 TEST(CliTest, AStoppedBuildEndsTheToolsItStarted) {
 #ifdef _WIN32
-  GTEST_SKIP() << "kolvane build runs on POSIX hosts only so far";
+  GTEST_SKIP() << "sends TERM and looks for latex in /proc; the Windows form is "
+                  "WindowsBuildTest.StoppingEndsEveryToolAndWhatItStarted";
 #else
   // latex loops for good on this document; TERM to kolvane (as an editor's stop button sends
   // it) must end latex too.

@@ -18,66 +18,23 @@
 #include "platform/process_runner.h"
 #include "platform/utf8_path.h"
 #include "test_support.h"
+#include "windows_test_support.h"
 
 namespace kolvane {
 namespace {
 
 namespace fs = std::filesystem;
-
-/// Directory names that break a command line which cmd reads with its own rules: an injected
-/// command would make a directory "pwned".
-const std::vector<std::string> kHostileNames = {
-    "a&b",
-    "x&mkdir pwned&y",
-    "(x) y",
-    "p%PATH%q",
-    "a^b @c",
-    "my docs",
-    "J\xc3\xbcrgen M\xc3\xbcller",
-    "a&(b) %PATH% J\xc3\xbcrgen",
-};
-
-fs::path ProgramDir() {
-  wchar_t path[MAX_PATH];
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return fs::path(path).parent_path();
-}
-
-std::wstring Environment(const wchar_t* name) {
-  std::vector<wchar_t> value(32768);
-  const DWORD length =
-      GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
-  return std::wstring(value.data(), length);
-}
-
-/// Sets an environment variable for the test and the processes it starts; restores it after.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const wchar_t* name, const std::wstring& value)
-      : name_(name), had_(GetEnvironmentVariableW(name, nullptr, 0) > 0), old_(Environment(name)) {
-    SetEnvironmentVariableW(name, value.c_str());
-  }
-  ~ScopedEnvironment() { SetEnvironmentVariableW(name_, had_ ? old_.c_str() : nullptr); }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  const wchar_t* name_;
-  bool had_;
-  std::wstring old_;
-};
+using test::AnythingNamed;
+using test::Environment;
+using test::kHostileNames;
+using test::ProgramDir;
+using test::ScopedEnvironment;
 
 std::set<std::string> Listing(const fs::path& dir) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir))
     names.insert(PathText(entry.path().filename()));
   return names;
-}
-
-bool AnythingNamed(const fs::path& top, const std::string& name) {
-  for (const auto& entry : fs::recursive_directory_iterator(top))
-    if (PathText(entry.path().filename()) == name) return true;
-  return false;
 }
 
 /// A document in a directory named `name`, the tools directory with utils\bbox.exe and

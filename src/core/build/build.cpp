@@ -19,6 +19,7 @@
 #include "build/tex_tools.h"
 #include "platform/disk.h"
 #include "platform/file_lock.h"
+#include "platform/utf8_path.h"
 
 namespace kolvane {
 namespace {
@@ -29,13 +30,13 @@ namespace fs = std::filesystem;
 /// document, its links resolved, and, where it is there, a regular file (not a link) marked as
 /// kolvane's own.
 bool IsOwnOutput(const FileStamp& stamp, const fs::path& documentDir) {
-  const fs::path path(stamp.path);
+  const fs::path path = FsPath(stamp.path);
   if (path.extension() != ".pdf" || !InsideResolved(path, documentDir)) return false;
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(path, ec);
   if (!fs::exists(status)) return true;
   std::string bytes, error;
-  return fs::is_regular_file(status) && ReadWholeFile(path.string(), bytes, error) &&
+  return fs::is_regular_file(status) && ReadWholeFile(PathText(path), bytes, error) &&
          IsOwnPdf(bytes);
 }
 
@@ -44,8 +45,8 @@ bool IsOwnOutput(const FileStamp& stamp, const fs::path& documentDir) {
 BuildState PreviousState(const BuildPaths& paths) {
   BuildState state;
   std::string text, error;
-  if (ReadWholeFile(paths.state.string(), text, error) &&
-      !ParseState(text, paths.dir.string(), state))
+  if (ReadWholeFile(PathText(paths.state), text, error) &&
+      !ParseState(text, PathText(paths.dir), state))
     state = BuildState();
   std::erase_if(state.outputs,
                 [&paths](const FileStamp& stamp) { return !IsOwnOutput(stamp, paths.dir); });
@@ -57,8 +58,7 @@ std::vector<std::string> UndefinedInLabels(const PlannedFigure& figure, const La
   std::vector<std::string> warnings, seen;
   for (const UndefinedName& undefined : log.undefined) {
     if (undefined.figure.empty() ||
-        fs::path(undefined.figure).lexically_normal() !=
-            fs::path(figure.display).lexically_normal() ||
+        FsPath(undefined.figure).lexically_normal() != FsPath(figure.display).lexically_normal() ||
         std::find(seen.begin(), seen.end(), undefined.name) != seen.end())
       continue;
     seen.push_back(undefined.name);
@@ -80,7 +80,7 @@ std::optional<std::vector<std::string>> OnlyDrawingsChanged(const BuildPaths& pa
   std::string text, error;
   if (!previous.complete || previous.fingerprint != BuildFingerprint() ||
       !fs::is_regular_file(paths.dvi, ec) || !fs::is_regular_file(paths.log, ec) ||
-      !ReadWholeFile(paths.graphicBoxes.string(), text, error))
+      !ReadWholeFile(PathText(paths.graphicBoxes), text, error))
     return std::nullopt;
   const std::map<std::string, std::string> boxes = ParseGraphicBoxes(text);
   std::vector<std::string> others;
@@ -90,8 +90,8 @@ std::optional<std::vector<std::string>> OnlyDrawingsChanged(const BuildPaths& pa
       if (!StillTheSame(input)) return std::nullopt;
       others.push_back(input.path);
     } else if (!StillTheSame(input)) {
-      if (BoxesHash(input.path) != graphic->second) return std::nullopt;
-      drawings.push_back(fs::path(input.path).lexically_normal().string());
+      if (BoxesHash(FsPath(input.path)) != graphic->second) return std::nullopt;
+      drawings.push_back(PathText(FsPath(input.path).lexically_normal()));
     }
   }
   return others;
@@ -99,9 +99,9 @@ std::optional<std::vector<std::string>> OnlyDrawingsChanged(const BuildPaths& pa
 
 /// What the last build recorded of the PDF it wrote at `target`, if it did.
 const FileStamp* RecordOf(const BuildState& previous, const fs::path& target) {
-  const std::string path = target.lexically_normal().string();
+  const std::string path = PathText(target.lexically_normal());
   for (const FileStamp& stamp : previous.outputs)
-    if (fs::path(stamp.path).lexically_normal().string() == path) return &stamp;
+    if (PathText(FsPath(stamp.path).lexically_normal()) == path) return &stamp;
   return nullptr;
 }
 
@@ -113,7 +113,7 @@ std::vector<size_t> PagesShowing(const std::vector<PlannedFigure>& figures,
   for (const std::string& drawing : drawings) {
     bool shown = false;
     for (const PlannedFigure& figure : figures) {
-      if (figure.source.lexically_normal().string() != drawing) continue;
+      if (PathText(figure.source.lexically_normal()) != drawing) continue;
       for (const PageUse& use : figure.uses)
         if (use.page > 0) pages.push_back(static_cast<size_t>(use.page));
       shown = true;
@@ -123,20 +123,22 @@ std::vector<size_t> PagesShowing(const std::vector<PlannedFigure>& figures,
   return pages;
 }
 
-/// The time the file system gives a file written from now on. Its clock moves in steps (a few
-/// milliseconds on Linux) and may lag the system's: the time is read off `mark`, written again
-/// until its time steps past the first, so that every file saved before has an older time.
-fs::file_time_type FileSystemNow(const fs::path& mark) {
-  std::error_code ec;
+/// The time the file system gives a file written from now on (FileWriteTime's). Its clock moves
+/// in steps (a few milliseconds on Linux, 15.6 on Windows) and may lag the system's: the time is
+/// read off `mark`, written again until its time steps past the first, so that every file saved
+/// before has an older time.
+std::int64_t FileSystemNow(const fs::path& mark) {
   std::string error;
-  if (!WriteExactFile(mark.string(), "", error)) return fs::file_time_type::clock::now();
-  const fs::file_time_type first = fs::last_write_time(mark, ec);
+  std::int64_t first = 0, next = 0;
+  if (!WriteExactFile(PathText(mark), "", error) || !FileWriteTime(PathText(mark), first))
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
   while (std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!WriteExactFile(mark.string(), "", error)) break;
-    const fs::file_time_type next = fs::last_write_time(mark, ec);
-    if (!ec && next > first) return next;
+    if (!WriteExactFile(PathText(mark), "", error)) break;
+    if (FileWriteTime(PathText(mark), next) && next > first) return next;
   }
   // Steps this coarse: a file saved within the step counts as saved after.
   return first;
@@ -183,7 +185,7 @@ BuildResult Run::Go() {
     return result_;
   }
   // Figures for a document pdflatex cannot typeset are of no use.
-  const std::string name = paths_.master.filename().string();
+  const std::string name = PathText(paths_.master.filename());
   if (const std::string why = NamePdflatexCannotTake(name); !why.empty()) {
     Say({BuildMessage::Kind::kError,
          "pdflatex cannot take the name \"" + name + "\" (" + why + "); rename the master file"});
@@ -193,17 +195,17 @@ BuildResult Run::Go() {
   const fs::file_status work = fs::symlink_status(paths_.work, ec);
   if (fs::exists(work) && (fs::is_symlink(work) || !fs::is_directory(work))) {
     Say({BuildMessage::Kind::kError,
-         paths_.work.string() + " is in the way: it is not a directory kolvane made"});
+         PathText(paths_.work) + " is in the way: it is not a directory kolvane made"});
     return result_;
   }
   fs::create_directory(paths_.work, ec);
   FileLock lock;
   std::string lockError;
-  if (!lock.TryLock((paths_.work / "lock").string(), lockError)) {
-    Say({BuildMessage::Kind::kError, lockError.empty()
-                                         ? "another build of " + paths_.master.filename().string() +
-                                               " is running; try again once it has ended"
-                                         : lockError});
+  if (!lock.TryLock(PathText(paths_.work / "lock"), lockError)) {
+    Say({BuildMessage::Kind::kError,
+         lockError.empty() ? "another build of " + PathText(paths_.master.filename()) +
+                                 " is running; try again once it has ended"
+                           : lockError});
     return result_;
   }
   const BuildState previous = PreviousState(paths_);
@@ -215,7 +217,7 @@ BuildResult Run::Go() {
 
   // What is saved from now on may not have reached the tools: a file changed since counts as
   // not built.
-  const fs::file_time_type started = FileSystemNow(paths_.work / "started");
+  const std::int64_t started = FileSystemNow(paths_.work / "started");
   Progress(BuildStage::kLatex, 0, 0);
   std::vector<std::string> drawings;
   const std::optional<std::vector<std::string>> unchanged =
@@ -304,7 +306,7 @@ BuildResult Run::Go() {
   result_.ok = result_.made == result_.total && !latex.errors && !split.errors;
 
   std::string error;
-  if (!WriteFileIfChanged(paths_.companionData.string(),
+  if (!WriteFileIfChanged(PathText(paths_.companionData),
                           CompanionData(latex.log, companion, paths_.dir), error))
     Say({BuildMessage::Kind::kError, error});
 
@@ -313,16 +315,17 @@ BuildResult Run::Go() {
   // What dvips read besides latex's files (a `\special{header=...}`) is as much an input.
   std::vector<std::string> inputs = latex.inputs;
   for (const std::string& read : split.reads)
-    if (!InsideByName(fs::path(read), paths_.work) &&
+    if (!InsideByName(FsPath(read), paths_.work) &&
         std::find(inputs.begin(), inputs.end(), read) == inputs.end())
       inputs.push_back(read);
   BuildState state =
       StateAfter(previous, inputs, graphics, written, result_.total, result_.ok && !unresolved);
   for (const FileStamp& input : state.inputs)
-    if (fs::last_write_time(fs::path(input.path), ec) >= started) state.complete = false;
-  if (!WriteFileIfChanged(paths_.graphicBoxes.string(), GraphicBoxesText(graphics), error))
+    if (std::int64_t saved = 0; FileWriteTime(input.path, saved) && saved >= started)
+      state.complete = false;
+  if (!WriteFileIfChanged(PathText(paths_.graphicBoxes), GraphicBoxesText(graphics), error))
     Say({BuildMessage::Kind::kError, error});
-  if (!WriteFileIfChanged(paths_.state.string(), SerializeState(state, paths_.dir.string()),
+  if (!WriteFileIfChanged(PathText(paths_.state), SerializeState(state, PathText(paths_.dir)),
                           error)) {
     // Without its state the next build cannot tell what it made: this one did not succeed.
     Say({BuildMessage::Kind::kError, error});
@@ -348,16 +351,16 @@ const char* StageName(BuildStage stage) {
 }
 
 std::string TargetPdfFor(const std::string& written, const std::string& resolved, bool epsFirst) {
-  const fs::path source = fs::path(resolved).lexically_normal();
-  if (fs::path(written).extension() == ".eps" || (epsFirst && source.extension() == ".eps"))
-    return (source.parent_path() / (source.stem().string() + "-eps-converted-to.pdf"))
-        .generic_string();
+  const fs::path source = FsPath(resolved).lexically_normal();
+  if (FsPath(written).extension() == ".eps" || (epsFirst && source.extension() == ".eps"))
+    return GenericPathText(source.parent_path() /
+                           FsPath(PathText(source.stem()) + "-eps-converted-to.pdf"));
   fs::path base = source;
   // "fig.eps.gz" has two extensions to drop.
   if (base.extension() == ".gz" || base.extension() == ".Z" || base.extension() == ".bz2")
     base.replace_extension();
   base.replace_extension(".pdf");
-  return base.generic_string();
+  return GenericPathText(base);
 }
 
 BuildResult Build(const BuildOptions& options, const BuildEvents& events, ProcessRunner& runner) {
@@ -370,12 +373,12 @@ bool CleanBuild(const std::string& master, std::string& message) {
   const fs::file_status status = fs::symlink_status(paths.work, ec);
   if (!fs::exists(status)) return true;
   if (fs::is_symlink(status) || !fs::is_directory(status)) {
-    message = paths.work.string() + " is not a directory kolvane made; left as it is";
+    message = PathText(paths.work) + " is not a directory kolvane made; left as it is";
     return false;
   }
   fs::remove_all(paths.work, ec);
   if (ec) {
-    message = "cannot remove " + paths.work.string() + ": " + ec.message();
+    message = "cannot remove " + PathText(paths.work) + ": " + ec.message();
     return false;
   }
   return true;
@@ -387,13 +390,13 @@ bool CleanBuildPdfs(const std::string& master, const std::function<void(const st
   const fs::file_status work = fs::symlink_status(paths.work, ec);
   if (!fs::exists(work)) return true;
   if (fs::is_symlink(work) || !fs::is_directory(work)) {
-    say(paths.work.string() + " is not a directory kolvane made; left as it is");
+    say(PathText(paths.work) + " is not a directory kolvane made; left as it is");
     return false;
   }
   std::string text, error;
   BuildState state;
-  if (!ReadWholeFile(paths.state.string(), text, error) ||
-      !ParseState(text, paths.dir.string(), state))
+  if (!ReadWholeFile(PathText(paths.state), text, error) ||
+      !ParseState(text, PathText(paths.dir), state))
     return true;
   bool ok = true;
   BuildState kept = state;
@@ -403,19 +406,21 @@ bool CleanBuildPdfs(const std::string& master, const std::function<void(const st
     // A state file may come with the document: it names what to remove, so a line is taken
     // only for a PDF of kolvane's own inside the document, as kolvane recorded it.
     if (!IsOwnOutput(stamp, paths.dir)) continue;
-    if (!fs::exists(fs::symlink_status(stamp.path, ec))) continue;
+    if (!fs::exists(fs::symlink_status(FsPath(stamp.path), ec))) continue;
     if (!StillTheSame(stamp)) {
-      say("kept " + RelativeText(stamp.path, paths.dir) + ": changed since kolvane wrote it");
+      say("kept " + RelativeText(FsPath(stamp.path), paths.dir) +
+          ": changed since kolvane wrote it");
       kept.outputs.push_back(stamp);
       continue;
     }
-    if (!fs::remove(stamp.path, ec)) {
+    if (!fs::remove(FsPath(stamp.path), ec)) {
       say("cannot remove " + stamp.path + ": " + ec.message());
       kept.outputs.push_back(stamp);
       ok = false;
     }
   }
-  if (!WriteFileIfChanged(paths.state.string(), SerializeState(kept, paths.dir.string()), error)) {
+  if (!WriteFileIfChanged(PathText(paths.state), SerializeState(kept, PathText(paths.dir)),
+                          error)) {
     say(error);
     ok = false;
   }

@@ -21,9 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The build's paths and tools are POSIX ones so far; its Windows form comes with its runner.
+// The expected texts here hold POSIX paths; on Windows the whole build runs with stand-in tools
+// in tests/windows.
 #ifdef _WIN32
-#define SKIP_ON_WINDOWS() GTEST_SKIP() << "kolvane build runs on POSIX hosts only so far"
+#define SKIP_ON_WINDOWS() GTEST_SKIP() << "POSIX paths; see WindowsBuildTest"
 #else
 #define SKIP_ON_WINDOWS() (void)0
 #endif

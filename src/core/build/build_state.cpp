@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "build/file_hash.h"
+#include "platform/utf8_path.h"
 
 namespace kolvane {
 namespace {
@@ -17,7 +18,8 @@ constexpr const char* kHeaderWithoutDvipsInputs = "kolvane build state 3";
 constexpr const char* kEnd = "end";
 constexpr std::int64_t kUntrustedTimeNs = 2'000'000'000;
 
-bool QuickStamp(const std::string& path, std::uintmax_t& size, std::int64_t& mtimeNs) {
+bool QuickStamp(const std::string& text, std::uintmax_t& size, std::int64_t& mtimeNs) {
+  const fs::path path = FsPath(text);
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
   if (ec || !fs::is_regular_file(status)) return false;
@@ -31,11 +33,11 @@ bool QuickStamp(const std::string& path, std::uintmax_t& size, std::int64_t& mti
 
 void WriteStamp(std::ostream& out, const char* kind, const FileStamp& stamp,
                 const fs::path& documentDir) {
-  const fs::path path(stamp.path);
+  const fs::path path = FsPath(stamp.path);
   const fs::path relative = path.lexically_relative(documentDir);
   const bool inside = !relative.empty() && *relative.begin() != "..";
   out << kind << ' ' << stamp.size << ' ' << stamp.mtimeNs << ' ' << stamp.hash << ' '
-      << (inside ? relative.generic_string() : stamp.path) << '\n';
+      << (inside ? GenericPathText(relative) : stamp.path) << '\n';
 }
 
 }  // namespace
@@ -68,8 +70,9 @@ std::string SerializeState(const BuildState& state, const std::string& documentD
   out << "fingerprint " << state.fingerprint << '\n';
   out << "complete " << (state.complete ? 1 : 0) << '\n';
   out << "figures " << state.figures << '\n';
-  for (const auto& stamp : state.inputs) WriteStamp(out, "input", stamp, documentDir);
-  for (const auto& stamp : state.outputs) WriteStamp(out, "output", stamp, documentDir);
+  const fs::path dir = FsPath(documentDir);
+  for (const auto& stamp : state.inputs) WriteStamp(out, "input", stamp, dir);
+  for (const auto& stamp : state.outputs) WriteStamp(out, "output", stamp, dir);
   out << kEnd << '\n';
   return out.str();
 }
@@ -103,8 +106,8 @@ bool ParseState(const std::string& text, const std::string& documentDir, BuildSt
       if (!fields || fields.get() != ' ') return false;
       std::getline(fields, stamp.path);  // the rest of the line, blanks included
       if (stamp.path.empty()) return false;
-      if (fs::path(stamp.path).is_relative())
-        stamp.path = (fs::path(documentDir) / stamp.path).lexically_normal().string();
+      if (FsPath(stamp.path).is_relative())
+        stamp.path = PathText((FsPath(documentDir) / FsPath(stamp.path)).lexically_normal());
       (kind == "input" ? state.inputs : state.outputs).push_back(std::move(stamp));
     } else if (!kind.empty()) {
       return false;

@@ -74,7 +74,8 @@ TEST(BuildTest, BadInputGetsOneClearLine) {
 
 TEST(BuildTest, MissingLatexIsNamed) {
 #ifdef _WIN32
-  GTEST_SKIP() << "the build runs the TeX tools on POSIX hosts only so far";
+  GTEST_SKIP() << "sets PATH with setenv; the Windows form is "
+                  "WindowsBuildTest.MissingToolsAreNamed";
 #else
   test::ScopedTempDir dir("kolvane build");
   test::WriteFile(dir.path() / "main.tex", "\\documentclass{article}");

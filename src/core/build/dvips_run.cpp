@@ -5,6 +5,7 @@
 
 #include "build/text_lines.h"
 #include "platform/disk.h"
+#include "platform/utf8_path.h"
 
 namespace kolvane {
 namespace {
@@ -43,10 +44,10 @@ std::vector<std::string> TracedReads(std::string_view trace, const fs::path& dir
     const size_t at = line.find(kOpen);
     std::string_view name;
     if (at == std::string_view::npos || !ReadOpen(line.substr(at + kOpen.size()), name)) continue;
-    fs::path file{std::string(name)};
+    fs::path file = FsPath(name);
     if (file.filename() == "ls-R") continue;
     if (file.is_relative()) file = dir / file;
-    std::string normal = file.lexically_normal().string();
+    std::string normal = PathText(file.lexically_normal());
     if (seen.insert(normal).second) reads.push_back(std::move(normal));
   }
   return reads;
@@ -55,10 +56,10 @@ std::vector<std::string> TracedReads(std::string_view trace, const fs::path& dir
 DvipsRun RunDvips(const TexTools& tools, size_t first, size_t last) {
   const BuildPaths& paths = tools.paths;
   DvipsRun run;
-  std::vector<std::string> argv = {"dvips", "-q", "-R1", "-K", "-o", paths.ps.string()};
+  std::vector<std::string> argv = {"dvips", "-q", "-R1", "-K", "-o", PathText(paths.ps)};
   if (last > 0)  // `=N` counts pages in the DVI's order, not by their TeX page numbers
     argv.insert(argv.end(), {"-p", "=" + std::to_string(first), "-l", "=" + std::to_string(last)});
-  argv.push_back(paths.dvi.string());
+  argv.push_back(PathText(paths.dvi));
   run.program = tools.Tool(argv, "dvips");
   // What latex wrote for dvips (hyperref's and bookmark's headers, `\special{header=}` and
   // `PSfile=` files of the run) lies in the build directory; dvips runs beside the master.

@@ -4,6 +4,7 @@
 
 #include "build/file_hash.h"
 #include "platform/disk.h"
+#include "platform/utf8_path.h"
 
 namespace kolvane {
 
@@ -12,7 +13,7 @@ std::string BoxesHash(const std::filesystem::path& graphic) {
   if (extension != ".eps" && extension != ".ps" && extension != ".EPS" && extension != ".PS")
     return "";
   std::string text, error;
-  if (!ReadWholeFile(graphic.string(), text, error)) return "";
+  if (!ReadWholeFile(PathText(graphic), text, error)) return "";
   std::string boxes;
   std::string_view rest = text;
   while (!rest.empty()) {
@@ -32,7 +33,7 @@ std::string GraphicBoxesText(const std::vector<std::filesystem::path>& graphics)
   std::string text;
   for (const std::filesystem::path& graphic : graphics) {
     const std::string hash = BoxesHash(graphic);
-    if (!hash.empty()) text += hash + " " + graphic.string() + "\n";
+    if (!hash.empty()) text += hash + " " + PathText(graphic) + "\n";
   }
   return text;
 }

@@ -9,6 +9,7 @@
 #include "build/plan.h"
 #include "build/recorder.h"
 #include "platform/disk.h"
+#include "platform/utf8_path.h"
 
 namespace kolvane {
 namespace {
@@ -23,13 +24,13 @@ void AddOnce(std::vector<std::string>& files, std::string file) {
 
 std::vector<std::string> LastBuildInputs(const std::string& master) {
   const BuildPaths paths = BuildPathsFor(master);
-  std::vector<std::string> inputs{paths.master.string()};
+  std::vector<std::string> inputs{PathText(paths.master)};
   std::string text, error;
   BuildState state;
-  if (ReadWholeFile(paths.state.string(), text, error) &&
-      ParseState(text, paths.dir.string(), state)) {
+  if (ReadWholeFile(PathText(paths.state), text, error) &&
+      ParseState(text, PathText(paths.dir), state)) {
     for (FileStamp& input : state.inputs) AddOnce(inputs, std::move(input.path));
-  } else if (ReadWholeFile(paths.recorder.string(), text, error)) {
+  } else if (ReadWholeFile(PathText(paths.recorder), text, error)) {
     for (std::string& input : RecordedInputs(text))
       if (!InsideByName(fs::path(input), paths.work)) AddOnce(inputs, std::move(input));
   }

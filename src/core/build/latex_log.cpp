@@ -1,6 +1,7 @@
 #include "build/latex_log.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <iterator>
 #include <string>
@@ -18,9 +19,19 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
+/// The file as latex named it, without a "./" or ".\" in front.
 std::string WithoutDotSlash(std::string_view file) {
-  while (StartsWith(file, "./")) file.remove_prefix(2);
+  while (StartsWith(file, "./") || StartsWith(file, ".\\")) file.remove_prefix(2);
   return std::string(file);
+}
+
+/// Whether `text` begins as a path latex prints does: relative with "./" or "../", rooted, or,
+/// as on Windows, with a drive letter ("C:\", "C:/") or as a share ("\\server").
+bool StartsLikePath(std::string_view text) {
+  for (std::string_view start : {"./", ".\\", "../", "..\\", "/", "\\"})
+    if (StartsWith(text, start)) return true;
+  return text.size() > 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' &&
+         (text[2] == '/' || text[2] == '\\');
 }
 
 bool ParseInt(std::string_view digits, int& value) {
@@ -46,8 +57,9 @@ bool ParsePage(std::string_view rest, PageUse& use) {
 /// `file:line: message`, as -file-line-error prints an error. The file part must look like a
 /// path so that ordinary log lines holding colons are not taken for errors.
 bool ParseFileLineError(std::string_view text, LogError& error) {
-  if (!StartsWith(text, "./") && !StartsWith(text, "/") && !StartsWith(text, "../")) return false;
-  for (size_t colon = text.find(':'); colon != std::string_view::npos;
+  if (!StartsLikePath(text)) return false;
+  // A drive letter's colon is no field's end.
+  for (size_t colon = text.find(':', 2); colon != std::string_view::npos;
        colon = text.find(':', colon + 1)) {
     const size_t digitsEnd = text.find(':', colon + 1);
     if (digitsEnd == std::string_view::npos) return false;
@@ -99,9 +111,7 @@ class OpenFiles {
 
  private:
   static constexpr size_t kDeepest = 10000;
-  static bool IsPath(std::string_view name) {
-    return StartsWith(name, "./") || StartsWith(name, "../") || StartsWith(name, "/");
-  }
+  static bool IsPath(std::string_view name) { return StartsLikePath(name); }
   std::vector<std::string> stack_;
   std::string lastClosed_;
 };

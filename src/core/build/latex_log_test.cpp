@@ -46,6 +46,39 @@ TEST(LatexLogTest, PagesFiguresAndErrorsInOrder) {
   EXPECT_FALSE(log.stoppedEarly);
 }
 
+TEST(LatexLogTest, ErrorLinesOfWindowsTexSystems) {
+  struct Case {
+    const char* line;
+    const char* file;  // empty: no error line
+    int number;
+  } cases[] = {
+      {"C:\\Users\\J\xc3\xbcrgen\\thesis\\main.tex:12: Undefined control sequence.",
+       "C:\\Users\\J\xc3\xbcrgen\\thesis\\main.tex", 12},
+      {"C:/Users/me/my thesis/chapters/one.tex:7: Undefined control sequence.",
+       "C:/Users/me/my thesis/chapters/one.tex", 7},
+      {"c:/texlive/2024/texmf-dist/tex/latex/base/size10.clo:3: Undefined control sequence.",
+       "c:/texlive/2024/texmf-dist/tex/latex/base/size10.clo", 3},
+      {".\\chapters\\one.tex:8: Undefined control sequence.", "chapters\\one.tex", 8},
+      {"..\\shared\\macros.tex:2: Undefined control sequence.", "..\\shared\\macros.tex", 2},
+      {"\\\\server\\share\\doc\\main.tex:4: Undefined control sequence.",
+       "\\\\server\\share\\doc\\main.tex", 4},
+      {"C:12: Undefined control sequence.", "", 0},
+      {"C:\\Users\\me: 12: Undefined control sequence.", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const LatexLog log = ParseLatexLog(std::string(c.line) + "\r\n");
+    if (*c.file == '\0') {
+      EXPECT_TRUE(log.errors.empty());
+      continue;
+    }
+    ASSERT_EQ(1u, log.errors.size());
+    EXPECT_EQ(c.file, log.errors[0].file);
+    EXPECT_EQ(c.number, log.errors[0].line);
+    EXPECT_EQ("Undefined control sequence.", log.errors[0].message);
+  }
+}
+
 TEST(LatexLogTest, UndefinedNamesWithTheGraphicBeingTypeset) {
   const LatexLog log = ParseLatexLog(
       "LaTeX Warning: Reference `sec:intro' on page 1 undefined on input line 4.\n"

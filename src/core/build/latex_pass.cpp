@@ -1,7 +1,6 @@
 #include "build/latex_pass.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
 #include "build/build_hook_text.h"
@@ -11,6 +10,7 @@
 #include "build/recorder.h"
 #include "build/runaway.h"
 #include "platform/disk.h"
+#include "platform/utf8_path.h"
 
 namespace kolvane {
 namespace {
@@ -28,7 +28,7 @@ void MirrorSourceDirs(const BuildPaths& paths) {
   fs::recursive_directory_iterator it(paths.dir, fs::directory_options::skip_permission_denied, ec);
   for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     const fs::path& path = it->path();
-    const std::string name = path.filename().string();
+    const std::string name = PathText(path.filename());
     if (it->is_directory(ec)) {
       const bool buildDir = name.size() > 8 && name.substr(name.size() - 8) == ".kolvane";
       if (path == paths.work || buildDir || name.empty() || name[0] == '.' || it.depth() > 6)
@@ -45,22 +45,21 @@ std::string Prepare(const BuildPaths& paths) {
   std::error_code ec;
   const fs::file_status work = fs::symlink_status(paths.work, ec);
   if (fs::exists(work) && (fs::is_symlink(work) || !fs::is_directory(work)))
-    return paths.work.string() + " is in the way: it is not a directory kolvane made";
+    return PathText(paths.work) + " is in the way: it is not a directory kolvane made";
   fs::create_directory(paths.work, ec);
-  if (ec) return "cannot create " + paths.work.string() + ": " + ec.message();
+  if (ec) return "cannot create " + PathText(paths.work) + ": " + ec.message();
   // The tools write into the build directory by name; a link kolvane never makes would take a
   // write elsewhere.
   for (fs::recursive_directory_iterator it(paths.work, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
     if (it->is_symlink(ec))
-      return paths.work.string() + " holds a link kolvane did not make, " + it->path().string() +
+      return PathText(paths.work) + " holds a link kolvane did not make, " + PathText(it->path()) +
              "; remove it, or the whole directory with kolvane build --clean";
   MirrorSourceDirs(paths);
   std::string error;
-  if (!WriteFileIfChanged(paths.hook.string(), kBuildHookTex, error)) return error;
+  if (!WriteFileIfChanged(PathText(paths.hook), kBuildHookTex, error)) return error;
   // A document may load the companion package itself, which does nothing in this run.
-  if (!WriteFileIfChanged((paths.work / "kolvane.sty").string(), kCompanionSty, error))
-    return error;
+  if (!WriteFileIfChanged(PathText(paths.work / "kolvane.sty"), kCompanionSty, error)) return error;
   return "";
 }
 
@@ -83,7 +82,7 @@ std::vector<std::string> IncludedAux(std::string_view aux) {
 /// inside the document is passed over. Returns the files copied, as inputs of the build.
 std::vector<std::string> SeedAuxFiles(const BuildPaths& paths) {
   std::vector<std::string> seeded;
-  std::vector<fs::path> pending = {fs::path(paths.stem + ".aux")};
+  std::vector<fs::path> pending = {FsPath(paths.stem + ".aux")};
   std::error_code ec;
   for (size_t i = 0; i < pending.size() && i < 1000; ++i) {
     const fs::path relative = pending[i].lexically_normal();
@@ -93,13 +92,13 @@ std::vector<std::string> SeedAuxFiles(const BuildPaths& paths) {
     const fs::path source = paths.dir / relative;
     std::string text, error;
     if (!fs::is_regular_file(fs::symlink_status(source, ec)) ||
-        !ReadWholeFile(source.string(), text, error))
+        !ReadWholeFile(PathText(source), text, error))
       continue;
     const fs::path copy = paths.work / relative;
     fs::create_directories(copy.parent_path(), ec);
-    if (!WriteFileIfChanged(copy.string(), text, error)) continue;
-    seeded.push_back(source.string());
-    for (const std::string& name : IncludedAux(text)) pending.emplace_back(name);
+    if (!WriteFileIfChanged(PathText(copy), text, error)) continue;
+    seeded.push_back(PathText(source));
+    for (const std::string& name : IncludedAux(text)) pending.push_back(FsPath(name));
   }
   return seeded;
 }
@@ -110,13 +109,13 @@ void PlaceRunaways(std::vector<LogError>& errors, const BuildPaths& paths) {
   constexpr std::uintmax_t kLargestSource = 64 << 20;
   for (LogError& error : errors) {
     if (error.runaway.empty() || error.file.empty() || error.line > 0) continue;
-    fs::path file(error.file);
+    fs::path file = FsPath(error.file);
     if (file.is_relative()) file = paths.dir / file;
     std::error_code ec;
     std::string source, readError;
     if (!InsideResolved(file, paths.dir) || !fs::is_regular_file(file, ec) ||
         fs::file_size(file, ec) > kLargestSource ||
-        !ReadWholeFile(file.string(), source, readError))
+        !ReadWholeFile(PathText(file), source, readError))
       continue;
     // Where it cannot be found, the file's end, where TeX noticed, is a place still.
     const int line = RunawayLine(source, error.runaway);
@@ -128,7 +127,7 @@ void PlaceRunaways(std::vector<LogError>& errors, const BuildPaths& paths) {
 /// What latex's output names as the file it had open last, "" when nothing.
 std::string FileBeingRead(const Program& latex, const BuildPaths& paths) {
   std::string text, error;
-  for (const std::string& output : {latex.outputFile, paths.log.string()}) {
+  for (const std::string& output : {latex.outputFile, PathText(paths.log)}) {
     if (output.empty() || !ReadWholeFile(output, text, error)) continue;
     if (std::string file = ParseLatexLog(text).reading; !file.empty()) return file;
   }
@@ -147,8 +146,8 @@ std::string MissingSetup(std::string_view log) {
   // The hook says how graphics are found at the document's start; without that line latex
   // never got that far.
   if (log.find("kolvane:convert:") == std::string_view::npos) {
-    const char* texinputs = std::getenv("TEXINPUTS");
-    if (texinputs != nullptr && *texinputs != '\0') {
+    const std::string texinputs = EnvironmentText("TEXINPUTS");
+    if (!texinputs.empty()) {
       const std::string_view value = texinputs;
       if (!value.ends_with(':') && !value.ends_with(';') &&
           value.find("::") == std::string_view::npos)
@@ -162,7 +161,7 @@ std::string MissingSetup(std::string_view log) {
 LatexPass ReadLatexOutput(const BuildPaths& paths, std::vector<std::string> inputs) {
   LatexPass pass;
   std::string text, error;
-  if (!ReadWholeFile(paths.log.string(), text, error)) {
+  if (!ReadWholeFile(PathText(paths.log), text, error)) {
     pass.messages.push_back({BuildMessage::Kind::kError, "latex wrote no log: " + error});
     return pass;
   }
@@ -171,26 +170,26 @@ LatexPass ReadLatexOutput(const BuildPaths& paths, std::vector<std::string> inpu
   PlaceRunaways(pass.log.errors, paths);
   const std::string setup = MissingSetup(text);
   pass.inputs = std::move(inputs);
-  if (ReadWholeFile(paths.recorder.string(), text, error)) {
+  if (ReadWholeFile(PathText(paths.recorder), text, error)) {
     for (std::string& input : RecordedInputs(text))
-      if (!InsideByName(fs::path(input), paths.work) &&
+      if (!InsideByName(FsPath(input), paths.work) &&
           std::find(pass.inputs.begin(), pass.inputs.end(), input) == pass.inputs.end())
         pass.inputs.push_back(std::move(input));
   }
   for (UndefinedName& undefined : pass.log.undefined)
     if (!undefined.figure.empty())
-      undefined.figure = fs::path(undefined.figure).lexically_normal().generic_string();
+      undefined.figure = GenericPathText(FsPath(undefined.figure).lexically_normal());
   std::vector<LogError>& errors = pass.log.errors;
   for (size_t i = 0; i < errors.size(); ++i) {
     if (!errors[i].figure.empty())
-      errors[i].figure = fs::path(errors[i].figure).lexically_normal().generic_string();
+      errors[i].figure = GenericPathText(FsPath(errors[i].figure).lexically_normal());
     if (i < kErrorsShown)
       pass.messages.push_back({BuildMessage::Kind::kLatexError, FormatError(errors[i])});
   }
   if (errors.size() > kErrorsShown)
     pass.messages.push_back(
         {BuildMessage::Kind::kError, std::to_string(errors.size() - kErrorsShown) +
-                                         " more LaTeX errors; see " + paths.log.string()});
+                                         " more LaTeX errors; see " + PathText(paths.log)});
   pass.errors = !errors.empty() || pass.log.stoppedEarly;
   if (!setup.empty())
     pass.messages.push_back({BuildMessage::Kind::kError, setup});
@@ -217,10 +216,10 @@ LatexPass RunLatexPass(const TexTools& tools, int timeout) {
   // "./": kpathsea searches a name with a directory in it along TeX's path, and a brace of the
   // master's name (which the build directory's shares) would stand for its brace expansion.
   const std::string firstLine =
-      TexInput("./" + hook.generic_string()) + TexInput(paths.master.filename().string());
+      TexInput("./" + GenericPathText(hook)) + TexInput(PathText(paths.master.filename()));
   Program latex = tools.Tool(
       {"latex", "-interaction=nonstopmode", "-no-shell-escape", "-recorder", "-file-line-error",
-       "-output-directory=" + paths.work.string(), "-jobname=" + paths.stem, firstLine},
+       "-output-directory=" + PathText(paths.work), "-jobname=" + paths.stem, firstLine},
       "latex");
   latex.environment.push_back(SearchPathFirst("TEXINPUTS", paths.work));
   // A document writes no file outside its own and the build's directory, and runs nothing,

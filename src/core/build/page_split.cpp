@@ -14,6 +14,7 @@
 #include "build/postscript_split.h"
 #include "build/state_after.h"
 #include "platform/disk.h"
+#include "platform/utf8_path.h"
 
 namespace kolvane {
 
@@ -37,13 +38,14 @@ std::string PrivateTemp(const BuildPaths& paths) {
   const fs::path temp = paths.pages / "tmp";
   std::error_code ec;
   fs::create_directory(temp, ec);
-  return "TMPDIR=" + temp.string();
+  return "TMPDIR=" + PathText(temp);
 }
 
 std::vector<std::string> GsArguments(std::vector<std::string> device, const std::string& input) {
   // No fonts of the system: a graphic draws with the fonts it carries or Ghostscript's own, the
   // same on every machine (and Ghostscript starts faster without looking for them).
-  std::vector<std::string> argv = {"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-dNOPLATFONTS"};
+  std::vector<std::string> argv = {GhostscriptProgram(), "-q",      "-dBATCH",
+                                   "-dNOPAUSE",          "-dSAFER", "-dNOPLATFONTS"};
   argv.insert(argv.end(), device.begin(), device.end());
   argv.push_back(input);
   return argv;
@@ -86,7 +88,7 @@ constexpr std::string_view kPageIndexHeader = "kolvane page index 1";
 
 std::string HashOfFile(const fs::path& file) {
   std::string hash;
-  return HashFile(file.string(), hash) ? hash : "";
+  return HashFile(PathText(file), hash) ? hash : "";
 }
 
 bool InCache(const BuildPaths& paths, const std::string& key) {
@@ -99,7 +101,7 @@ bool InCache(const BuildPaths& paths, const std::string& key) {
 /// for a page it had nothing to do with); nothing when the file is of another DVI or form.
 std::vector<std::string> ReadPageIndex(const fs::path& file, const std::string& dvi) {
   std::string text, error;
-  if (dvi.empty() || !ReadWholeFile(file.string(), text, error)) return {};
+  if (dvi.empty() || !ReadWholeFile(PathText(file), text, error)) return {};
   std::istringstream lines(text);
   std::string line;
   if (!std::getline(lines, line) || line != kPageIndexHeader || !std::getline(lines, line) ||
@@ -119,7 +121,7 @@ void WritePageIndex(const fs::path& file, const std::string& dvi,
   std::string text = std::string(kPageIndexHeader) + "\ndvi " + dvi + "\n";
   for (const std::string& key : keys) text += (key.empty() ? "-" : key) + "\n";
   std::string error;
-  WriteFileIfChanged(file.string(), text + "end\n", error);
+  WriteFileIfChanged(PathText(file), text + "end\n", error);
 }
 
 /// Keeps the cache to this build's pages: files named by another key go.
@@ -136,7 +138,7 @@ void RemoveOtherEntries(const fs::path& cache, const std::vector<std::string>& k
 
 std::string OutputPattern(const fs::path& pages, size_t k) {
   std::string pattern;
-  for (char c : pages.string()) pattern += c == '%' ? std::string("%%") : std::string(1, c);
+  for (char c : PathText(pages)) pattern += c == '%' ? std::string("%%") : std::string(1, c);
   return pattern + "/" + std::to_string(k) + "-%d.pdf";
 }
 
@@ -242,7 +244,7 @@ bool ConvertGroups(const TexTools& tools, const PostScriptPages& postscript,
   const size_t base = runsSoFar;
   runsSoFar += groups.size();
   auto chunkFile = [&paths](size_t k) {
-    return (paths.pages / ("chunk" + std::to_string(k) + ".ps")).string();
+    return PathText(paths.pages / ("chunk" + std::to_string(k) + ".ps"));
   };
   std::vector<Program> runs;
   for (size_t g = 0; g < groups.size(); ++g) {
@@ -261,7 +263,7 @@ bool ConvertGroups(const TexTools& tools, const PostScriptPages& postscript,
     std::vector<std::string> options = PdfwriteOptions();
     options.push_back("-sOutputFile=" + OutputPattern(paths.pages, base + g));
     runs.push_back(tools.Tool(GsArguments(options, chunkFile(base + g)), "gs",
-                              (paths.pages / ("gs" + std::to_string(base + g) + ".out")).string()));
+                              PathText(paths.pages / ("gs" + std::to_string(base + g) + ".out"))));
     runs.back().environment.push_back(PrivateTemp(paths));
   }
   std::vector<std::vector<std::string>> measured(groups.size());
@@ -301,7 +303,7 @@ bool ConvertGroups(const TexTools& tools, const PostScriptPages& postscript,
       const fs::path written =
           paths.pages / (std::to_string(base + g) + "-" + std::to_string(index + 1) + ".pdf");
       std::string drawn;
-      if (!ReadWholeFile(written.string(), drawn, error)) continue;
+      if (!ReadWholeFile(PathText(written), drawn, error)) continue;
       const double ink[4] = {boxes[index][0], boxes[index][1], boxes[index][2], boxes[index][3]};
       const CutPage cut = CutToInk(drawn, ink, useOnPage[page]->box);
       if (!cut.failure.empty()) {
@@ -310,11 +312,11 @@ bool ConvertGroups(const TexTools& tools, const PostScriptPages& postscript,
       }
       split.margins[page] = cut.margins;
       const fs::path cached = paths.pageCache / (keys[page] + ".pdf");
-      if (WriteExactFile(cached.string(), cut.pdf, error) &&
-          WriteExactFile((paths.pageCache / (keys[page] + ".margins")).string(),
+      if (WriteExactFile(PathText(cached), cut.pdf, error) &&
+          WriteExactFile(PathText(paths.pageCache / (keys[page] + ".margins")),
                          MarginsText(split.margins[page]), error)) {
         split.pdfs[page] = cached;
-      } else if (WriteExactFile(written.string(), cut.pdf, error)) {
+      } else if (WriteExactFile(PathText(written), cut.pdf, error)) {
         split.pdfs[page] = written;
       }
     }
@@ -369,7 +371,7 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
     return fail(why);
 
   std::string text, error;
-  if (!ReadWholeFile(paths.ps.string(), text, error)) return fail(error);
+  if (!ReadWholeFile(PathText(paths.ps), text, error)) return fail(error);
   PostScriptPages postscript = SplitPostScript(text);
   split.bitmapFonts = BitmapFonts(text);
   if (lastChanged > 0) {
@@ -411,7 +413,7 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
     const fs::path cached = paths.pageCache / (keys[page] + ".pdf");
     std::string margins;
     if (fs::is_regular_file(cached, ec) &&
-        ReadWholeFile((paths.pageCache / (keys[page] + ".margins")).string(), margins, error) &&
+        ReadWholeFile(PathText(paths.pageCache / (keys[page] + ".margins")), margins, error) &&
         ParseMargins(margins, split.margins[page]))
       split.pdfs[page] = cached;
     else

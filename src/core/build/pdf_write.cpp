@@ -6,6 +6,7 @@
 #include "build/file_hash.h"
 #include "build/pdf_info.h"
 #include "platform/disk.h"
+#include "platform/utf8_path.h"
 
 namespace kolvane {
 
@@ -56,7 +57,7 @@ std::string CheckPagePdf(std::string_view pdf, const PageUse& use, const PageMar
 fs::path VariantTarget(const fs::path& target, size_t index) {
   if (index == 0) return target;
   return target.parent_path() /
-         (target.stem().string() + "-kolvane" + std::to_string(index + 1) + ".pdf");
+         FsPath(PathText(target.stem()) + "-kolvane" + std::to_string(index + 1) + ".pdf");
 }
 
 namespace {
@@ -94,7 +95,7 @@ FigurePdfs ReadFigurePdfs(const PlannedFigure& figure, const PageSplit& split, b
       result.failure = split.failures[page];
       return result;
     }
-    if (page >= split.pdfs.size() || !ReadWholeFile(split.pdfs[page].string(), bytes, error)) {
+    if (page >= split.pdfs.size() || !ReadWholeFile(PathText(split.pdfs[page]), bytes, error)) {
       result.failure = "Ghostscript made no PDF of its page";
       return result;
     }
@@ -140,7 +141,7 @@ PdfWrite WriteFigurePdf(const fs::path& target, const fs::path& source, const st
   const bool exists = fs::exists(fs::symlink_status(target, ec));
   // The PDF there is read once: to see whose it is and whether it already holds these bytes.
   std::string current;
-  const bool read = exists && ReadWholeFile(target.string(), current, error);
+  const bool read = exists && ReadWholeFile(PathText(target), current, error);
   if (exists && !force && !(read && IsOwnPdf(current))) {
     result.outcome = FigureOutcome::kKept;
     result.kept = "not written by kolvane";
@@ -159,13 +160,13 @@ PdfWrite WriteFigurePdf(const fs::path& target, const fs::path& source, const st
     // would replace ours with a PDF without labels).
     if (fs::last_write_time(source, ec) > fs::last_write_time(target, ec))
       fs::last_write_time(target, fs::file_time_type::clock::now(), ec);
-  } else if (WriteExactFile(target.string(), pdf, error)) {
+  } else if (WriteExactFile(PathText(target), pdf, error)) {
     result.outcome = FigureOutcome::kMade;
   } else {
     result.failure = error;
     return result;
   }
-  StampFile(target.string(), result.written);
+  StampFile(PathText(target), result.written);
   return result;
 }
 

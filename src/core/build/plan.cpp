@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "build/build.h"
+#include "platform/utf8_path.h"
 
 namespace kolvane {
 namespace {
@@ -16,16 +17,17 @@ namespace fs = std::filesystem;
 /// it elsewhere, the file the recorder saw; empty when neither is there.
 fs::path SourceFile(const BuildPaths& paths, const std::string& resolved,
                     const std::vector<std::string>& inputs) {
-  const fs::path name = fs::path(resolved).lexically_normal();
+  const fs::path name = FsPath(resolved).lexically_normal();
   const fs::path local = name.is_absolute() ? name : (paths.dir / name).lexically_normal();
   std::error_code ec;
   if (fs::is_regular_file(local, ec)) return local;
-  const std::string suffix = "/" + name.generic_string();
+  const std::string suffix = "/" + GenericPathText(name);
   for (const std::string& input : inputs)
-    if (input.size() > suffix.size() &&
-        input.compare(input.size() - suffix.size(), suffix.size(), suffix) == 0 &&
-        fs::is_regular_file(fs::path(input), ec))
-      return fs::path(input);
+    if (const std::string generic = GenericPathText(FsPath(input));
+        generic.size() > suffix.size() &&
+        generic.compare(generic.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+        fs::is_regular_file(FsPath(input), ec))
+      return FsPath(input);
   return {};
 }
 
@@ -59,13 +61,13 @@ FigureReport FigureReportOf(const PlannedFigure& figure, const BuildPaths& paths
   }
   report.graphic = figure.display;
   report.pdf = InsideByName(figure.target, paths.dir) ? RelativeText(figure.target, paths.dir)
-                                                      : figure.target.string();
+                                                      : PathText(figure.target);
   return report;
 }
 
 std::string RelativeText(const fs::path& path, const fs::path& base) {
   const fs::path relative = path.lexically_relative(base);
-  return relative.empty() ? path.string() : relative.generic_string();
+  return relative.empty() ? PathText(path) : GenericPathText(relative);
 }
 
 bool InsideByName(const fs::path& path, const fs::path& dir) {
@@ -88,13 +90,13 @@ std::vector<PlannedFigure> PlanFigures(const BuildPaths& paths, const LatexLog& 
   std::map<fs::path, size_t> byTarget;
   const Conversion conversion = ConversionOf(log.order);
   std::set<fs::path> read;
-  for (const std::string& input : inputs) read.insert(fs::path(input).lexically_normal());
+  for (const std::string& input : inputs) read.insert(FsPath(input).lexically_normal());
   for (const PageUse& use : log.pages) {
     fs::path source = SourceFile(paths, use.resolved, inputs);
     const bool found = !source.empty();
-    if (!found) source = (paths.dir / fs::path(use.resolved)).lexically_normal();
+    if (!found) source = (paths.dir / FsPath(use.resolved)).lexically_normal();
     const std::string targetName = TargetPdfFor(use.written, use.resolved, conversion.epsFirst);
-    const fs::path target = source.parent_path() / fs::path(targetName).filename();
+    const fs::path target = source.parent_path() / FsPath(targetName).filename();
     const bool convertedByPdflatex = targetName.ends_with("-eps-converted-to.pdf");
     auto [it, added] = byTarget.emplace(target, figures.size());
     if (added) {
@@ -102,15 +104,15 @@ std::vector<PlannedFigure> PlanFigures(const BuildPaths& paths, const LatexLog& 
       figure.source = source;
       figure.target = target;
       figure.display =
-          InsideByName(source, paths.dir) ? RelativeText(source, paths.dir) : source.string();
+          InsideByName(source, paths.dir) ? RelativeText(source, paths.dir) : PathText(source);
       // A name the log gives cut or garbled must not become a PDF somewhere else.
       if (!found)
-        figure.failure = "latex named a graphic file that is not there: " + source.string();
+        figure.failure = "latex named a graphic file that is not there: " + PathText(source);
       else if (!read.contains(source))
-        figure.failure = "latex did not read " + source.string() +
+        figure.failure = "latex did not read " + PathText(source) +
                          ", which its log names as a graphic; nothing is made of it";
       else if (!InsideResolved(target, paths.dir))
-        figure.failure = "its PDF would go outside the document's directory: " + target.string();
+        figure.failure = "its PDF would go outside the document's directory: " + PathText(target);
       else if (convertedByPdflatex && conversion.elsewhere)
         figure.failure =
             "pdflatex converts this EPS itself, and the document's epstopdf options (suffix=, "
@@ -142,7 +144,7 @@ std::vector<PlannedFigure> PlanFigures(const BuildPaths& paths, const LatexLog& 
   for (const LogError& error : log.errors)
     for (PlannedFigure& figure : figures)
       if (!error.figure.empty() && figure.failure.empty() &&
-          fs::path(error.figure).lexically_normal() == fs::path(figure.display).lexically_normal())
+          FsPath(error.figure).lexically_normal() == FsPath(figure.display).lexically_normal())
         figure.failure = "a LaTeX error in this figure (see above)";
   return figures;
 }

@@ -7,7 +7,8 @@
 namespace kolvane {
 
 /// The files a TeX run read, from its -recorder file: absolute, normalised, each once, in the
-/// order first read. Relative names are taken against the run's PWD line.
+/// order first read. Relative names are taken against the run's PWD line. On Windows a name may
+/// be written with "\" (MiKTeX) or "/" (TeX Live), with a drive letter or without.
 std::vector<std::string> RecordedInputs(std::string_view fls);
 
 }  // namespace kolvane

@@ -23,5 +23,42 @@ TEST(RecorderTest, InputsAbsoluteOnceEach) {
 #endif
 }
 
+#ifdef _WIN32
+TEST(RecorderTest, WindowsFormsOfMiktexAndTexLive) {
+  struct Case {
+    const char* tex;
+    const char* fls;
+  } cases[] = {
+      {"MiKTeX",
+       "PWD C:\\Users\\J\xc3\xbcrgen M\xc3\xbcller\\thesis\n"
+       "INPUT C:\\texmf\\tex\\latex\\base\\report.cls\r\n"
+       "INPUT C:\\Users\\J\xc3\xbcrgen M\xc3\xbcller\\thesis\\main.tex\n"
+       "INPUT .\\chapters\\intro.tex\n"
+       "INPUT chapters\\..\\chapters\\intro.tex\n"
+       "INPUT c:\\users\\J\xc3\xbcrgen M\xc3\xbcller\\thesis\\fig.eps\n"},
+      {"TeX Live",
+       "PWD C:/Users/J\xc3\xbcrgen M\xc3\xbcller/thesis\n"
+       "INPUT C:/texmf/tex/latex/base/report.cls\n"
+       "INPUT ./main.tex\n"
+       "OUTPUT main.kolvane/main.log\n"
+       "INPUT ./chapters/intro.tex\n"
+       "INPUT C:/Users/J\xc3\xbcrgen M\xc3\xbcller/thesis//chapters/intro.tex\n"
+       "INPUT C:/users/J\xc3\xbcrgen M\xc3\xbcller/thesis/fig.eps\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tex);
+    EXPECT_EQ((std::vector<std::string>{
+                  "C:\\texmf\\tex\\latex\\base\\report.cls",
+                  "C:\\Users\\J\xc3\xbcrgen M\xc3\xbcller\\thesis\\main.tex",
+                  "C:\\Users\\J\xc3\xbcrgen M\xc3\xbcller\\thesis\\chapters\\intro.tex",
+                  "C:\\users\\J\xc3\xbcrgen M\xc3\xbcller\\thesis\\fig.eps"}),
+              RecordedInputs(c.fls));
+  }
+  // A name rooted without a drive is on the drive of the run's directory.
+  EXPECT_EQ(std::vector<std::string>{"D:\\texmf\\tex\\kolvane.sty"},
+            RecordedInputs("PWD D:\\doc\nINPUT \\texmf\\tex\\kolvane.sty\n"));
+}
+#endif
+
 }  // namespace
 }  // namespace kolvane

@@ -4,6 +4,7 @@
 
 #include "build/build_hook_text.h"
 #include "build/file_hash.h"
+#include "platform/utf8_path.h"
 
 namespace kolvane {
 
@@ -24,7 +25,7 @@ BuildState StateAfter(const BuildState& previous, const std::vector<std::string>
   }
   for (const std::filesystem::path& graphic : graphics) {
     FileStamp stamp;
-    if (StampFile(graphic.string(), stamp)) state.inputs.push_back(std::move(stamp));
+    if (StampFile(PathText(graphic), stamp)) state.inputs.push_back(std::move(stamp));
   }
   std::map<std::string, FileStamp> outputs;
   for (const FileStamp& stamp : previous.outputs) outputs[stamp.path] = stamp;

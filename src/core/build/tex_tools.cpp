@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/utf8_path.h"
+
 namespace kolvane {
 namespace {
 
@@ -18,17 +20,25 @@ Program TexTools::Tool(std::vector<std::string> argv, std::string_view name,
                        std::string log) const {
   Program program;
   program.argv = std::move(argv);
-  program.workingDir = paths.dir.string();
+  program.workingDir = PathText(paths.dir);
   program.environment = TexEnvironment();
   if (!verbose) {
     program.output = Program::Output::kFile;
-    program.outputFile = log.empty() ? paths.ToolLog(name).string() : std::move(log);
+    program.outputFile = log.empty() ? PathText(paths.ToolLog(name)) : std::move(log);
   }
   return program;
 }
 
 std::vector<std::string> TexEnvironment() {
   return {"max_print_line=100000", "error_line=254", "half_error_line=238"};
+}
+
+std::string GhostscriptProgram() {
+#ifdef _WIN32
+  return FirstOnPath({"gswin64c", "gswin32c", "gs"});
+#else
+  return "gs";
+#endif
 }
 
 std::string TexCommand(const std::string& command, const std::string& name) {
@@ -49,7 +59,8 @@ std::string TexInput(const std::string& name) {
 }
 
 bool KpathseaCanSearch(const std::filesystem::path& dir) {
-  return dir.string().find_first_of(std::string("{}$") + kSearchPathSeparator) == std::string::npos;
+  return PathText(dir).find_first_of(std::string("{}$") + kSearchPathSeparator) ==
+         std::string::npos;
 }
 
 std::string NamePdflatexCannotTake(const std::string& name) {
@@ -65,14 +76,13 @@ std::string NamePdflatexCannotTake(const std::string& name) {
 }
 
 std::string SearchPathFirst(const char* variable, const std::filesystem::path& dir) {
-  const char* inherited = std::getenv(variable);
+  const std::string inherited = EnvironmentText(variable);
   // Such a directory is left out rather than searched as another; latex still finds what it
   // wrote in its output directory, where TeX Live looks.
   if (!KpathseaCanSearch(dir))
     return std::string(variable) + "=" +
-           (inherited != nullptr ? inherited : std::string(1, kSearchPathSeparator));
-  return std::string(variable) + "=" + dir.string() + kSearchPathSeparator +
-         (inherited != nullptr ? inherited : "");
+           (!inherited.empty() ? inherited : std::string(1, kSearchPathSeparator));
+  return std::string(variable) + "=" + PathText(dir) + kSearchPathSeparator + inherited;
 }
 
 std::string ToolFailure(const Program& program, const ProgramResult& result, std::string_view name,

@@ -28,6 +28,10 @@ struct TexTools {
 /// hook's lines and file:line errors are never cut.
 std::vector<std::string> TexEnvironment();
 
+/// Ghostscript's program: on Windows gswin64c or gswin32c, its console programs there, where one
+/// is installed, and gs elsewhere.
+std::string GhostscriptProgram();
+
 /// `\COMMAND{NAME}` as TeX code that gives COMMAND every character of NAME as itself: braces,
 /// `#` and `%` included.
 std::string TexCommand(const std::string& command, const std::string& name);

@@ -9,6 +9,7 @@
 #include "build/latex_log.h"
 #include "build/tex_tools.h"
 #include "platform/disk.h"
+#include "platform/utf8_path.h"
 
 namespace kolvane {
 namespace {
@@ -64,7 +65,7 @@ TypesetResult BuildAndTypeset(const BuildOptions& options, const BuildEvents& ev
     }
 
     std::string error;
-    if (!WriteFileIfChanged((paths.work / "kolvane.sty").string(), kCompanionSty, error)) {
+    if (!WriteFileIfChanged(PathText(paths.work / "kolvane.sty"), kCompanionSty, error)) {
       tell();
       say(BuildMessage::Kind::kError, error);
       return result;
@@ -76,10 +77,10 @@ TypesetResult BuildAndTypeset(const BuildOptions& options, const BuildEvents& ev
             ? "\\RequirePackage{kolvane}"
             : TexCommand(
                   "RequirePackage",
-                  "./" + paths.work.lexically_relative(paths.dir).generic_string() + "/kolvane");
+                  "./" + GenericPathText(paths.work.lexically_relative(paths.dir)) + "/kolvane");
     Program pdflatex = tools.Tool(
         {"pdflatex", "-interaction=nonstopmode", "-file-line-error", "-jobname=" + paths.stem,
-         companion + TexInput(paths.master.filename().string())},
+         companion + TexInput(PathText(paths.master.filename()))},
         "pdflatex");
     pdflatex.environment.push_back(SearchPathFirst("TEXINPUTS", paths.work));
     const ProgramResult ran = runner.RunOne(pdflatex, options.cancel);
@@ -93,9 +94,9 @@ TypesetResult BuildAndTypeset(const BuildOptions& options, const BuildEvents& ev
       say(BuildMessage::Kind::kError, why);
       return result;
     }
-    const fs::path logFile = paths.dir / (paths.stem + ".log");
+    const fs::path logFile = paths.dir / FsPath(paths.stem + ".log");
     std::string log;
-    if (!ReadWholeFile(logFile.string(), log, error)) {
+    if (!ReadWholeFile(PathText(logFile), log, error)) {
       say(BuildMessage::Kind::kError, "pdflatex wrote no log: " + error);
       return result;
     }
@@ -106,7 +107,7 @@ TypesetResult BuildAndTypeset(const BuildOptions& options, const BuildEvents& ev
         say(BuildMessage::Kind::kLatexError, FormatError(latexError));
       say(BuildMessage::Kind::kError, "pdflatex failed (exit status " +
                                           std::to_string(ran.exitCode) + "); see " +
-                                          logFile.string());
+                                          PathText(logFile));
       return result;
     }
     // Its .aux may now define what a label refers to: the next build of the figures sees it,

@@ -12,9 +12,24 @@ namespace kolvane {
 namespace {
 
 #ifdef _WIN32
+/// The OEM code page that cmd reads a batch script in. Where the program's manifest makes UTF-8
+/// its code page, GetOEMCP() gives UTF-8 in this process alone: then the console's code page
+/// tells (kolvane changes only its output code page), or, without a console, the system
+/// locale's.
+UINT ConsoleCodePage() {
+  if (GetACP() != CP_UTF8) return GetOEMCP();
+  if (const UINT console = GetConsoleCP(); console != 0) return console;
+  DWORD codePage = 0;
+  if (GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTCODEPAGE | LOCALE_RETURN_NUMBER,
+                     reinterpret_cast<LPWSTR>(&codePage), sizeof codePage / sizeof(wchar_t)) > 0 &&
+      codePage != 0)
+    return codePage;
+  return GetOEMCP();
+}
+
 /// `text` in the OEM code page; false when a character has no place there.
 bool ToOemCodePage(const std::string& text, std::string& oem) {
-  const UINT codePage = GetOEMCP();
+  const UINT codePage = ConsoleCodePage();
   if (codePage == CP_UTF8) {
     oem = text;
     return true;

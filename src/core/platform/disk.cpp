@@ -68,6 +68,25 @@ std::string ShownPath(std::string path) {
   return path;
 }
 
+bool FileWriteTime(const std::string& path, std::int64_t& ns) {
+#ifdef _WIN32
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(WideText(path).c_str(), GetFileExInfoStandard, &data)) return false;
+  // 100 ns steps since 1601.
+  constexpr std::int64_t kTicksTo1970 = 116444736000000000;
+  const auto ticks = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+      data.ftLastWriteTime.dwLowDateTime);
+  ns = (ticks - kTicksTo1970) * 100;
+  return true;
+#else
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) return false;
+  ns = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+  return true;
+#endif
+}
+
 bool CreateDirectory(const std::string& path) {
   std::string reason;
   return CreateDirectory(path, reason);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -14,6 +15,11 @@ std::string HostPath(std::string path);
 
 /// `path` as this host's users write it, for messages: on Windows every "/" becomes "\".
 std::string ShownPath(std::string path);
+
+/// When the file `path` was last written, in nanoseconds since 1970, as finely as the file
+/// system keeps it (std::filesystem of MinGW gives whole seconds only); false when it cannot be
+/// read.
+bool FileWriteTime(const std::string& path, std::int64_t& ns);
 
 /// Creates one directory level; false when it could not (an existing one included).
 bool CreateDirectory(const std::string& path);

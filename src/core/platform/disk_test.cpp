@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <vector>
 
 #include "test_support.h"
@@ -60,6 +62,19 @@ TEST(DiskTest, NamesOutsideAsciiReachTheFileSystemAsTheyAre) {
   std::sort(found.begin(), found.end());
   EXPECT_EQ((std::vector<std::string>{name, name + "/" + name + ".tex"}), found);
   EXPECT_EQ(sub, PathText(FsPath(sub)));
+}
+
+TEST(DiskTest, FileWriteTimeCountsFrom1970AsTheSystemClockDoes) {
+  test::ScopedTempDir dir("kolvane J\xc3\xbcrgen");
+  const std::string file = PathText(dir.path() / "f\xc3\xbcr.tex");
+  test::WriteFile(FsPath(file), "x");
+  std::int64_t ns = 0;
+  ASSERT_TRUE(FileWriteTime(file, ns));
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+  EXPECT_LT(std::llabs(now - ns), 10'000'000'000LL);
+  EXPECT_FALSE(FileWriteTime(PathText(dir.path() / "missing"), ns));
 }
 
 TEST(DiskTest, WriteReplacesAndMakesScriptsRunnable) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+
+#include "platform/utf8_path.h"
 
 namespace kolvane {
 namespace {
@@ -19,7 +22,55 @@ bool SameName(std::string_view a, std::string_view b) {
 #endif
 }
 
+/// The entries of a list of the environment, such as PATH.
+std::vector<std::string> ListEntries(const std::string& list) {
+#ifdef _WIN32
+  constexpr char kSeparator = ';';
+#else
+  constexpr char kSeparator = ':';
+#endif
+  std::vector<std::string> entries;
+  size_t start = 0;
+  for (size_t end = list.find(kSeparator); start <= list.size();
+       end = list.find(kSeparator, start)) {
+    if (end == std::string::npos) end = list.size();
+    entries.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return entries;
+}
+
+bool IsProgram(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(file, ec);
+#ifdef _WIN32
+  return std::filesystem::is_regular_file(status);
+#else
+  using std::filesystem::perms;
+  return std::filesystem::is_regular_file(status) &&
+         (status.permissions() & (perms::owner_exec | perms::group_exec | perms::others_exec)) !=
+             perms::none;
+#endif
+}
+
 }  // namespace
+
+std::string FirstOnPath(const std::vector<std::string>& names) {
+  if (names.empty()) return "";
+#ifdef _WIN32
+  std::string extensions = EnvironmentText("PATHEXT");
+  if (extensions.empty()) extensions = ".COM;.EXE;.BAT;.CMD";
+  const std::vector<std::string> suffixes = ListEntries(extensions);
+#else
+  const std::vector<std::string> suffixes = {""};
+#endif
+  const std::vector<std::string> dirs = ListEntries(EnvironmentText("PATH"));
+  for (const std::string& name : names)
+    for (const std::string& dir : dirs)
+      for (const std::string& suffix : suffixes)
+        if (!dir.empty() && IsProgram(FsPath(dir) / FsPath(name + suffix))) return name;
+  return names.back();
+}
 
 std::vector<std::string> MergedEnvironment(const std::vector<std::string>& inherited,
                                            const std::vector<std::string>& settings) {

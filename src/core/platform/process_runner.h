@@ -76,6 +76,11 @@ class ProcessRunner {
 /// The runner of this host's system.
 ProcessRunner& SystemRunner();
 
+/// The first of `names` that a directory of PATH holds as a program (on Windows with one of the
+/// extensions PATHEXT lists), so that a tool known by several names is started by the one
+/// installed; the last of them where none is found, so that the error names it.
+std::string FirstOnPath(const std::vector<std::string>& names);
+
 /// `inherited` (NAME=VALUE entries) with each of `settings` in place of an entry of its name;
 /// names compare as the host's environment does (without case on Windows).
 std::vector<std::string> MergedEnvironment(const std::vector<std::string>& inherited,

@@ -13,6 +13,7 @@
 #include <windows.h>
 #endif
 
+#include "platform/utf8_path.h"
 #include "test_support.h"
 
 namespace kolvane {
@@ -31,6 +32,53 @@ TEST(MergedEnvironmentTest, SettingsReplaceInheritedEntriesOfTheirName) {
   EXPECT_EQ((std::vector<std::string>{"PATH=/bin", "Path=x"}),
             MergedEnvironment({"PATH=/bin"}, {"Path=x"}));
 #endif
+}
+
+/// PATH set to `value` while it exists.
+class ScopedPath {
+ public:
+  explicit ScopedPath(const std::string& value) : old_(EnvironmentText("PATH")) { Set(value); }
+  ~ScopedPath() { Set(old_); }
+  ScopedPath(const ScopedPath&) = delete;
+  ScopedPath& operator=(const ScopedPath&) = delete;
+
+ private:
+  static void Set(const std::string& value) {
+#ifdef _WIN32
+    SetEnvironmentVariableW(L"PATH", WideText(value).c_str());
+#else
+    ::setenv("PATH", value.c_str(), 1);
+#endif
+  }
+  std::string old_;
+};
+
+TEST(FirstOnPathTest, TakesTheFirstNameInstalledAndElseNamesTheLast) {
+  test::ScopedTempDir dir("kolvane J\xc3\xbcrgen");
+  const fs::path bin = dir.path() / "bin", other = dir.path() / "other dir";
+  fs::create_directories(bin);
+  fs::create_directories(other);
+#ifdef _WIN32
+  const char* const kSeparator = ";";
+  test::WriteFile(bin / "gswin32c.exe", "");
+  test::WriteFile(other / "gs.exe", "");
+  test::WriteFile(bin / "gswin64c.txt", "");  // no program
+#else
+  const char* const kSeparator = ":";
+  for (const fs::path& file : {bin / "gswin32c", other / "gs"}) {
+    test::WriteFile(file, "");
+    fs::permissions(file, fs::perms::owner_all);
+  }
+  test::WriteFile(bin / "gswin64c", "");  // not executable
+#endif
+  const std::vector<std::string> names = {"gswin64c", "gswin32c", "gs"};
+  {
+    ScopedPath path(PathText(other) + kSeparator + kSeparator + PathText(bin));
+    EXPECT_EQ("gswin32c", FirstOnPath(names));
+    EXPECT_EQ("gs", FirstOnPath({"gswin64c", "gs"}));
+  }
+  ScopedPath path(PathText(dir.path()));
+  EXPECT_EQ("gs", FirstOnPath(names));
 }
 
 #ifndef _WIN32

@@ -1,5 +1,7 @@
 #include "platform/utf8_path.h"
 
+#include <cstdlib>
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -33,11 +35,32 @@ std::filesystem::path FsPath(std::string_view utf8) {
 
 std::string PathText(const std::filesystem::path& path) { return Utf8Text(path.native()); }
 
+std::string GenericPathText(const std::filesystem::path& path) {
+  return Utf8Text(path.generic_wstring());
+}
+
+std::string EnvironmentText(const char* name) {
+  // The process's own environment, which its children inherit, not the C runtime's copy.
+  const std::wstring wideName = WideText(name);
+  std::wstring value(GetEnvironmentVariableW(wideName.c_str(), nullptr, 0), L'\0');
+  const DWORD length =
+      GetEnvironmentVariableW(wideName.c_str(), value.data(), static_cast<DWORD>(value.size()));
+  value.resize(length < value.size() ? length : 0);
+  return Utf8Text(value);
+}
+
 #else
 
 std::filesystem::path FsPath(std::string_view utf8) { return std::filesystem::path(utf8); }
 
 std::string PathText(const std::filesystem::path& path) { return path.string(); }
+
+std::string GenericPathText(const std::filesystem::path& path) { return path.generic_string(); }
+
+std::string EnvironmentText(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : std::string();
+}
 
 #endif
 

@@ -16,6 +16,12 @@ std::filesystem::path FsPath(std::string_view utf8);
 /// `path` as UTF-8 text.
 std::string PathText(const std::filesystem::path& path);
 
+/// `path` as UTF-8 text with "/" between its parts, as TeX and the state file take it.
+std::string GenericPathText(const std::filesystem::path& path);
+
+/// The value of the environment variable `name` as UTF-8 text; empty when it is not set.
+std::string EnvironmentText(const char* name);
+
 #ifdef _WIN32
 /// UTF-8 to UTF-16 and back; bytes that are no UTF-8 become U+FFFD.
 std::wstring WideText(std::string_view utf8);
