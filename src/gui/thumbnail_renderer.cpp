@@ -10,6 +10,7 @@
 
 #include "build/file_hash.h"
 #include "build/pdf_info.h"
+#include "build/tex_tools.h"
 #include "platform/disk.h"
 #include "qt_strings.h"
 
@@ -158,7 +159,7 @@ std::vector<ThumbnailRenderer::Answer> ThumbnailRenderer::Draw(
       continue;
     }
     Program gs;
-    gs.argv = {"gs",
+    gs.argv = {GhostscriptProgram(),
                "-q",
                "-dSAFER",
                "-dBATCH",
