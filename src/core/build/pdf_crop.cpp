@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "build/numbers.h"
+#include "build/pdf_info.h"
 
 namespace kolvane {
 namespace {
@@ -73,6 +74,8 @@ bool IsPageObject(std::string_view object) {
 }  // namespace
 
 std::optional<std::string> WithMediaBox(std::string_view pdf, const std::array<double, 4>& box) {
+  // A page object the table does not list still counts for whoever reads the PDF by its text.
+  if (InspectPdf(pdf).pages != 1) return std::nullopt;
   const size_t startxref = pdf.rfind("startxref");
   if (startxref == std::string_view::npos) return std::nullopt;
   size_t at = startxref + 9, xref = 0;

@@ -55,6 +55,12 @@ TEST(PdfCropTest, OnlyAOnePagePdfWithItsTableIsCut) {
       {"a table of more entries than bytes",
        page.substr(0, page.find("0 5\n")) + "0 99999999\n" + page.substr(page.find("0 5\n") + 4)},
       {"two pages", twoPages},
+      {"a second page outside the table",
+       [&] {
+         std::string pdf = page;
+         pdf.insert(pdf.rfind("startxref"), "<</Type/Page/MediaBox [0 0 5 5]>>\n");
+         return pdf;
+       }()},
       {"no MediaBox",
        [&] {
          std::string pdf = page;
