@@ -59,6 +59,17 @@ size_t OffsetAt(std::string_view pdf, size_t entry) {
   return offset;
 }
 
+/// `N G obj` at `at`: where the table says an object begins, one does.
+bool StartsObject(std::string_view pdf, size_t at) {
+  for (int number = 0; number < 2; ++number) {
+    const size_t digits = at;
+    while (at < pdf.size() && std::isdigit(static_cast<unsigned char>(pdf[at]))) ++at;
+    if (at == digits || at >= pdf.size() || pdf[at] != ' ') return false;
+    ++at;
+  }
+  return pdf.compare(at, 3, "obj") == 0;
+}
+
 bool IsPageObject(std::string_view object) {
   for (size_t at = object.find("/Type"); at != std::string_view::npos;
        at = object.find("/Type", at + 1)) {
@@ -88,7 +99,7 @@ std::optional<std::string> WithMediaBox(std::string_view pdf, const std::array<d
   size_t open = std::string_view::npos, close = std::string_view::npos;
   for (size_t entry : entries) {
     const size_t offset = OffsetAt(pdf, entry);
-    if (offset >= xref) return std::nullopt;
+    if (offset >= xref || !StartsObject(pdf, offset)) return std::nullopt;
     const size_t end = pdf.find("endobj", offset);
     const size_t stream = pdf.find("stream", offset);
     if (end == std::string_view::npos) return std::nullopt;

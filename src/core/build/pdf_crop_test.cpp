@@ -51,6 +51,13 @@ TEST(PdfCropTest, OnlyAOnePagePdfWithItsTableIsCut) {
   } cases[] = {
       {"no table", "%PDF-1.5\n3 0 obj\n<</Type/Page/MediaBox[0 0 1 1]>>\nendobj\n"},
       {"cut short", page.substr(0, page.size() - 40)},
+      {"an entry that points into an object",
+       [&] {
+         std::string pdf = page;
+         const size_t entry = pdf.find(" 00000 n", pdf.find("xref")) - 10;
+         pdf.replace(entry, 10, "0000000001");
+         return pdf;
+       }()},
       {"startxref past the end", page.substr(0, page.rfind("startxref")) + "startxref\n99999\n"},
       {"a table of more entries than bytes",
        page.substr(0, page.find("0 5\n")) + "0 99999999\n" + page.substr(page.find("0 5\n") + 4)},
