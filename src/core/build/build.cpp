@@ -97,12 +97,18 @@ std::optional<std::vector<std::string>> OnlyDrawingsChanged(const BuildPaths& pa
   return others;
 }
 
-/// What the last build recorded of the PDF it wrote at `target`, if it did.
-const FileStamp* RecordOf(const BuildState& previous, const fs::path& target) {
-  const std::string path = PathText(target.lexically_normal());
+/// What the last build recorded of each PDF it wrote, by its path.
+std::map<std::string, const FileStamp*> RecordsOf(const BuildState& previous) {
+  std::map<std::string, const FileStamp*> records;
   for (const FileStamp& stamp : previous.outputs)
-    if (PathText(FsPath(stamp.path).lexically_normal()) == path) return &stamp;
-  return nullptr;
+    records.emplace(PathText(FsPath(stamp.path).lexically_normal()), &stamp);
+  return records;
+}
+
+const FileStamp* RecordAt(const std::map<std::string, const FileStamp*>& records,
+                          const fs::path& target) {
+  const auto record = records.find(PathText(target.lexically_normal()));
+  return record == records.end() ? nullptr : record->second;
 }
 
 /// The pages that show the graphics `drawings` (with the DVI as it was, only their PostScript
@@ -250,6 +256,7 @@ BuildResult Run::Go() {
 
   int done = 0;
   std::vector<FileStamp> written;
+  const std::map<std::string, const FileStamp*> records = RecordsOf(previous);
   // A label that refers to what the document's .aux does not hold yet is redone next time.
   bool unresolved = false;
   std::vector<CompanionUse> companion;
@@ -275,7 +282,7 @@ BuildResult Run::Go() {
     for (size_t k = 0; failure.empty() && k < pdfs.variants.size(); ++k) {
       const FigureVariant& variant = pdfs.variants[k];
       const PdfWrite write = WriteFigurePdf(variant.target, figure.source, variant.bytes,
-                                            options_.force, RecordOf(previous, variant.target));
+                                            options_.force, RecordAt(records, variant.target));
       failure = write.failure;
       if (!write.written.path.empty()) written.push_back(write.written);
       if (write.outcome == FigureOutcome::kKept) {

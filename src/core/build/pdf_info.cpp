@@ -1,7 +1,6 @@
 #include "build/pdf_info.h"
 
-#include <cstdlib>
-#include <string>
+#include "build/numbers.h"
 
 namespace kolvane {
 namespace {
@@ -40,15 +39,8 @@ PdfInfo InspectPdf(std::string_view pdf) {
   const size_t close = page.find(']', box);
   if (open == std::string_view::npos || close == std::string_view::npos || close < open)
     return info;
-  const std::string numbers(page.substr(open + 1, close - open - 1));
   double values[4] = {0, 0, 0, 0};
-  const char* cursor = numbers.c_str();
-  for (double& value : values) {
-    char* next = nullptr;
-    value = std::strtod(cursor, &next);
-    if (next == cursor) return info;
-    cursor = next;
-  }
+  if (!ReadNumbers(page.substr(open + 1, close - open - 1), values)) return info;
   info.width = values[2] - values[0];
   info.height = values[3] - values[1];
   return info;
