@@ -4,6 +4,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "build/tex_tools.h"
 #include "build_view.h"
 #include "counting_runner.h"
 #include "editor_command.h"
@@ -29,14 +30,9 @@ bool WritePdf(const fs::path& pdf, const std::string& tag) {
   Program gs;
   std::string output;
   for (const char c : pdf.string()) output += c == '%' ? "%%" : std::string(1, c);
-  gs.argv = {"gs",
-             "-q",
-             "-dSAFER",
-             "-dBATCH",
-             "-dNOPAUSE",
-             "-sDEVICE=pdfwrite",
-             "-sOutputFile=" + output,
-             ps.string()};
+  gs.argv = {
+      GhostscriptProgram(),     "-q",       "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
+      "-sOutputFile=" + output, ps.string()};
   gs.output = Program::Output::kFile;
   gs.outputFile = pdf.string() + ".log";
   return SystemRunner().RunOne(gs).exitCode == 0;
@@ -104,13 +100,19 @@ void TestGalleryPieces::editorCommand() {
 /// A figure's names as its tile shows them and the files its menu opens, whatever form latex
 /// gave them in; and the figure a LaTeX error line names.
 void TestGalleryPieces::reportsAsTiles() {
-  const QDir doc(QStringLiteral("/doc/my thesis"));
+  // Absolute names as the host writes them: on Windows with a drive.
+  const auto host = [](const char* path) {
+#ifdef _WIN32
+    if (path[0] == '/') return std::string("C:") + path;
+#endif
+    return std::string(path);
+  };
+  const QDir doc(Q(host("/doc/my thesis")));
   const struct {
     const char* name;
-    std::string sourceFile;
+    const char* sourceFile;
     int line;
-    std::string pdf;
-    QString source, sourcePath, pdfPath;
+    const char *pdf, *source, *sourcePath, *pdfPath;
   } cases[] = {
       {"in a chapter", "chap/one.tex", 3, "figs/b.pdf", "chap/one.tex:3",
        "/doc/my thesis/chap/one.tex", "/doc/my thesis/figs/b.pdf"},
@@ -124,16 +126,16 @@ void TestGalleryPieces::reportsAsTiles() {
   };
   for (const auto& c : cases) {
     FigureReport report;
-    report.sourceFile = c.sourceFile;
+    report.sourceFile = host(c.sourceFile);
     report.line = c.line;
     report.graphic = "figs/b.eps";
-    report.pdf = c.pdf;
+    report.pdf = host(c.pdf);
     report.outcome = FigureOutcome::kKept;
     report.messages = {"kept b.pdf", "second line"};
     const GalleryFigure figure = GalleryFigureOf(report, doc);
-    QVERIFY2(figure.source == c.source, c.name);
-    QVERIFY2(figure.sourcePath == c.sourcePath, c.name);
-    QVERIFY2(figure.pdf == c.pdfPath, c.name);
+    QVERIFY2(figure.source == Q(host(c.source)), c.name);
+    QVERIFY2(figure.sourcePath == Q(host(c.sourcePath)), c.name);
+    QVERIFY2(figure.pdf == Q(host(c.pdfPath)), c.name);
     QCOMPARE(figure.state, FigureState::kKept);
     QCOMPARE(figure.error, QStringLiteral("kept b.pdf\nsecond line"));
   }

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "build/tex_tools.h"
 #include "build_panel.h"
 #include "counting_runner.h"
 #include "figure_gallery.h"
@@ -85,6 +87,9 @@ struct Window {
   MainWindow window;
 };
 
+/// `path` as the gallery keeps the files it opens: in Qt's form, with "/" on every system.
+QString QtPath(const fs::path& path) { return QDir::cleanPath(Q(path)); }
+
 /// Presses Build and waits for the build and then every thumbnail.
 BuildResult BuildAndWait(MainWindow& window) {
   QSignalSpy finished(&window, &MainWindow::BuildFinished);
@@ -111,16 +116,56 @@ bool ShowsInk(const QImage& image) {
   return false;
 }
 
-/// The processes that run with `dir` as their working directory.
-QStringList ProcessesIn(const fs::path& dir) {
-  QStringList found;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-    const fs::path cwd = fs::read_symlink(entry.path() / "cwd", ec);
-    if (!ec && cwd == dir) found.append(QString::fromStdString(entry.path().filename().string()));
+#ifdef _WIN32
+/// On Windows latex is a stand-in that starts a program, writes its id and waits for it:
+/// Debian's latex behind the bridge would run on after a stop. It runs while that program does.
+class LoopingLatex {
+ public:
+  explicit LoopingLatex(const ScopedTempDir& dir)
+      : bin_(dir.path() / "bin"), pidFile_(dir.path() / "latex child.pid") {
+    fs::create_directories(bin_);
+    fs::copy_file(KOLVANE_STAND_IN_TEX, bin_ / "latex.exe");
+    Set(L"PATH", bin_.wstring() + L";" + oldPath_);
+    Set(L"KOLVANE_STAND_IN_HANG", pidFile_.wstring());
   }
-  return found;
-}
+  ~LoopingLatex() {
+    Set(L"PATH", oldPath_);
+    SetEnvironmentVariableW(L"KOLVANE_STAND_IN_HANG", nullptr);
+  }
+  LoopingLatex(const LoopingLatex&) = delete;
+  LoopingLatex& operator=(const LoopingLatex&) = delete;
+
+  bool Runs() const { return test::ProcessRuns(test::NumberIn(pidFile_)); }
+
+ private:
+  static std::wstring Path() {
+    std::wstring value(32768, L'\0');
+    value.resize(GetEnvironmentVariableW(L"PATH", value.data(), 32768));
+    return value;
+  }
+  static void Set(const wchar_t* name, const std::wstring& value) {
+    SetEnvironmentVariableW(name, value.c_str());
+  }
+
+  fs::path bin_, pidFile_;
+  std::wstring oldPath_ = Path();
+};
+#else
+/// latex loops for ever; it runs while a process has the document's directory as its own.
+class LoopingLatex {
+ public:
+  explicit LoopingLatex(const ScopedTempDir& dir) : doc_(dir.path() / "doc") {}
+  bool Runs() const {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec))
+      if (fs::read_symlink(entry.path() / "cwd", ec) == doc_ && !ec) return true;
+    return false;
+  }
+
+ private:
+  fs::path doc_;
+};
+#endif
 
 }  // namespace
 
@@ -222,10 +267,10 @@ void TestMainWindow::buildShowsEveryFigure() {
              QString::fromLatin1(expected[row].source));
     QCOMPARE(Tile(gallery, row, FigureGallery::kStateRole), QStringLiteral("made"));
     QCOMPARE(Tile(gallery, row, FigureGallery::kPdfRole),
-             Q(doc / fs::path(expected[row].graphic).replace_extension(".pdf")));
+             QtPath(doc / fs::path(expected[row].graphic).replace_extension(".pdf")));
     QVERIFY(ShowsInk(Thumbnail(gallery, row)));
   }
-  QCOMPARE(gallery.Figure(1).sourcePath, Q(doc / "chap" / "one.tex"));
+  QCOMPARE(gallery.Figure(1).sourcePath, QtPath(doc / "chap" / "one.tex"));
   QCOMPARE(gallery.Figure(1).line, 3);
   QCOMPARE(runner.Drawings(), 2);
 
@@ -279,7 +324,7 @@ void TestMainWindow::aPdfOfAnotherProgramIsKeptUntilForce() {
   fs::copy(fs::path(KOLVANE_SOURCE_DIR) / "tests/e2e/build/existing", doc);
   fs::remove(doc / "expect");
   Program gs;
-  gs.argv = {"gs",
+  gs.argv = {GhostscriptProgram(),
              "-q",
              "-dSAFER",
              "-dBATCH",
@@ -326,12 +371,13 @@ void TestMainWindow::stoppingDuringLatexEndsTheTools() {
   test::WriteFile(doc / "main.tex",
                   "\\documentclass{article}\n\\begin{document}\n\\loop\\iftrue\\repeat\n"
                   "\\end{document}\n");
+  const LoopingLatex latex(dir);
   Window w(dir);
   w.window.show();
   w.window.Form->LoadMasterFile(Q(doc / "main.tex"));
   QSignalSpy finished(&w.window, &MainWindow::BuildFinished);
   w.window.Panel->ButtonBuild->click();
-  QTRY_VERIFY_WITH_TIMEOUT(!ProcessesIn(doc).isEmpty(), 30000);
+  QTRY_VERIFY_WITH_TIMEOUT(latex.Runs(), 30000);
   const auto stop = [&] {
     if (byClosing)
       w.window.close();
@@ -342,7 +388,7 @@ void TestMainWindow::stoppingDuringLatexEndsTheTools() {
   stop();  // answered No
   QCOMPARE(w.dialogs.questions.size(), 1);
   QVERIFY(w.window.Building());
-  QVERIFY(!ProcessesIn(doc).isEmpty());
+  QVERIFY(latex.Runs());
   QVERIFY(w.window.isVisible());
 
   w.dialogs.nextAnswer = true;
@@ -360,7 +406,7 @@ void TestMainWindow::stoppingDuringLatexEndsTheTools() {
     QVERIFY(w.window.isVisible());
   }
   QCOMPARE(w.window.Form->LabelStatus->text(), QStringLiteral("Build stopped."));
-  QTRY_COMPARE_WITH_TIMEOUT(ProcessesIn(doc), QStringList(), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(!latex.Runs(), 10000);
   for (const char* name : {"Button1", "Generate", "Button2", "Panel1"})
     QVERIFY2(Find<QWidget>(*w.window.Form, name)->isEnabled(), name);
   QCOMPARE(w.window.Panel->ButtonBuild->text(), QStringLiteral("Build"));
@@ -409,13 +455,20 @@ void TestMainWindow::runShowsThePdfsItMade() {
   test::WriteFile(doc / "fig1.eps", Eps("TAG"));
   Window w(dir);
   QVERIFY(Drop(*w.window.Form, doc / "paper.tex"));
+#ifdef _WIN32
+  Find<QRadioButton>(*w.window.Form, "RadioOpSysWin")->click();
+  const fs::path script = doc / "gen" / "runme.bat";
+#else
   Find<QRadioButton>(*w.window.Form, "RadioOpSysUn")->click();
+  const fs::path script = doc / "gen" / "runme";
+#endif
   Find<QPushButton>(*w.window.Form, "Generate")->click();
-  QVERIFY(fs::exists(doc / "gen" / "runme"));
-  test::WriteFile(doc / "gen" / "runme",
-                  "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=pdfwrite "
-                  "-sOutputFile=\"" +
-                      (doc / "fig1.pdf").string() + "\" \"" + (doc / "fig1.eps").string() + "\"\n");
+  QVERIFY(fs::exists(script));
+  test::WriteFile(script, GhostscriptProgram() +
+                              " -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=pdfwrite "
+                              "-sOutputFile=\"" +
+                              (doc / "fig1.pdf").string() + "\" \"" + (doc / "fig1.eps").string() +
+                              "\"\n");
   QSignalSpy finished(w.window.Form, &TForm1::ConversionFinished);
   QSignalSpy thumbnails(&w.window, &MainWindow::ThumbnailsDone);
   Find<QPushButton>(*w.window.Form, "Button2")->click();
@@ -471,7 +524,8 @@ void TestMainWindow::largeViewAndContextMenu() {
   gallery.disconnect(&gallery, &FigureGallery::OpenSource, &w.window, nullptr);
   actions[2]->trigger();
   QCOMPARE(source.size(), 1);
-  QCOMPARE(source.first().first().value<GalleryFigure>().sourcePath, Q(doc / "chap" / "one.tex"));
+  QCOMPARE(source.first().first().value<GalleryFigure>().sourcePath,
+           QtPath(doc / "chap" / "one.tex"));
   delete menu;
 }
 
