@@ -139,6 +139,23 @@ void GenerateWithScript(TForm1& form, const ScopedTempDir& dir, const std::strin
   test::WriteFile(dir.path() / "gen" / "runme", script);
 }
 
+#ifdef _WIN32
+/// Loads `kMaster` from `dir` and presses Generate for Windows/dos, then replaces runme.bat with
+/// `lines`, each ended by CR LF; the script can call the test's child program as child.exe.
+void GenerateWithBatchScript(TForm1& form, const ScopedTempDir& dir,
+                             const std::vector<std::string>& lines) {
+  test::WriteFile(dir.path() / "paper.tex", kMaster);
+  QVERIFY(Drop(form, dir.path() / "paper.tex"));
+  Find<QRadioButton>(form, "RadioOpSysWin")->click();
+  Find<QPushButton>(form, "Generate")->click();
+  QVERIFY(fs::exists(dir.path() / "gen" / "runme.bat"));
+  std::string script;
+  for (const std::string& line : lines) script += line + "\r\n";
+  test::WriteFile(dir.path() / "gen" / "runme.bat", script);
+  fs::copy_file(KOLVANE_TEST_CHILD, dir.path() / "gen" / "child.exe");
+}
+#endif
+
 /// Stands in for the system's runner: records each program it is given and whether it could
 /// be cancelled, and answers with one line naming the program's number, as if it had run.
 class RecordingRunner final : public ProcessRunner {
@@ -748,14 +765,34 @@ void TestForm1::runInTheBackground_data() {
 /// the gauge follow the figures the script announces, and at the end the status counts the
 /// PDFs made and the log lists the missing ones, with the whole output kept.
 void TestForm1::runInTheBackground() {
-  if (!kPosixHost) QSKIP("the stand-in script is a shell script");
   QFETCH(QStringList, made);
   QFETCH(QString, status);
   QFETCH(QStringList, missing);
   QFETCH(int, gauge);
   ScopedTempDir dir("kolvane run");
   fs::create_directory(dir.path() / "plots");
-  const std::string gen = dir.str() + "/gen";
+  const std::string gen = (dir.path() / "gen").string();
+  ScriptedDialogs dialogs;
+  TForm1 form(dialogs);
+#ifdef _WIN32
+  // As ps2eps names them on Windows: with backslashes.
+  const auto makes = [&](const char* figure) {
+    fs::path pdf = dir.path() / (std::string(figure) + ".pdf");
+    return made.contains(QLatin1String(figure))
+               ? "type nul > \"" + pdf.make_preferred().string() + "\""
+               : std::string("rem");
+  };
+  // `set /p` returns at once only when standard input is at its end: a pipe left open would
+  // hold the script here as a LaTeX prompt would.
+  GenerateWithBatchScript(
+      form, dir,
+      {"@echo off", "set /p answer=", "echo read: returned",
+       "echo Processing: " + gen + "\\fig2.ps", "child.exe nap 300",
+       "echo ! Undefined control sequence.", "echo l.5 \\foo", makes("plots/fig2"),
+       "echo Processing: " + gen + "\\fig1.ps", "child.exe nap 300", makes("fig1"),
+       ">&2 echo on the error channel", "child.exe print \"no line break\" \"\""});
+  const QString readLine = QStringLiteral("read: returned");
+#else
   const auto makes = [&](const char* figure) {
     return made.contains(QLatin1String(figure)) ? "touch \"" + dir.str() + "/" + figure + ".pdf\"\n"
                                                 : std::string();
@@ -776,9 +813,9 @@ void TestForm1::runInTheBackground() {
       makes("fig1") +
       "echo 'on the error channel' >&2\n"
       "printf 'no line break'\n";
-  ScriptedDialogs dialogs;
-  TForm1 form(dialogs);
   GenerateWithScript(form, dir, script);
+  const QString readLine = QStringLiteral("read: 1");
+#endif
   if (QTest::currentTestFailed()) return;
   test::WriteFile(dir.path() / "other.tex", "other\n");
   auto* label = Find<QLabel>(form, "LabelStatus");
@@ -821,7 +858,8 @@ void TestForm1::runInTheBackground() {
   for (int i = 0; i < log->ListMissing->count(); ++i)
     listed.append(log->ListMissing->item(i)->text());
   QStringList expected;
-  for (const QString& pdf : missing) expected.append(Q(dir.str()) + QLatin1Char('/') + pdf);
+  for (const QString& pdf : missing)
+    expected.append(Q((dir.path() / pdf.toStdString()).make_preferred()));
   QCOMPARE(listed, expected);
   QCOMPARE(log->isVisible(), !missing.isEmpty());
   QCOMPARE(log->ListMissing->isVisibleTo(log), !missing.isEmpty());
@@ -830,7 +868,7 @@ void TestForm1::runInTheBackground() {
   QCOMPARE(Find<QLineEdit>(form, "Edit1")->text(), Q(dir.path() / "paper.tex"));
 
   const QStringList lines = log->MemoLog->toPlainText().split(QLatin1Char('\n'));
-  QVERIFY(lines.contains(QStringLiteral("read: 1")));
+  QVERIFY(lines.contains(readLine));
   QVERIFY(lines.contains(QStringLiteral("on the error channel")));
   QCOMPARE(lines.last(), QStringLiteral("no line break"));
   // The log opens at LaTeX's first error line when a PDF is missing; "Next error" goes through
@@ -886,11 +924,15 @@ void TestForm1::runWithoutScript() {
 /// nothing to count, so the end is only reported. Loading a file drops the list of the last
 /// Generate.
 void TestForm1::runWithoutGenerateInThisWindow() {
-  if (!kPosixHost) QSKIP("the stand-in script is a shell script");
   ScopedTempDir dir;
   ScriptedDialogs dialogs;
   TForm1 form(dialogs);
-  GenerateWithScript(form, dir, "echo \"Processing: " + dir.str() + "/gen/fig2.ps\"\n");
+  const std::string processing = "Processing: " + (dir.path() / "gen" / "fig2.ps").string();
+#ifdef _WIN32
+  GenerateWithBatchScript(form, dir, {"@echo " + processing});
+#else
+  GenerateWithScript(form, dir, "echo \"" + processing + "\"\n");
+#endif
   if (QTest::currentTestFailed()) return;
   QVERIFY(Drop(form, dir.path() / "paper.tex"));
   QSignalSpy finished(&form, &TForm1::ConversionFinished);
@@ -900,7 +942,7 @@ void TestForm1::runWithoutGenerateInThisWindow() {
   QCOMPARE(Find<QProgressBar>(form, "CGauge1")->value(), 0);
   QVERIFY(!Find<TFormLog>(form, "FormLog")->isVisible());
   QCOMPARE(Find<TFormLog>(form, "FormLog")->MemoLog->toPlainText().split(QLatin1Char('\n')).last(),
-           QStringLiteral("Processing: %1/gen/fig2.ps").arg(Q(dir.str())));
+           Q(processing));
 }
 
 /// "Run!" hands the window's own runner the commands for the current state one after another,

@@ -8,6 +8,7 @@
 //                              standard handles, writes its process id to PIDFILE and
 //                              "started", then waits for it or ends at once
 //   sleep                      sleeps for a minute
+//   nap MS                     sleeps for MS milliseconds
 #include <windows.h>
 
 #include <cstdio>
@@ -94,6 +95,10 @@ int main() {
   if (mode == L"spawn" && a.size() == 4) return Spawn(a[2], a[3] == L"wait");
   if (mode == L"sleep") {
     Sleep(60000);
+    return 0;
+  }
+  if (mode == L"nap" && a.size() == 3) {
+    Sleep(static_cast<DWORD>(std::stoul(a[2])));
     return 0;
   }
   std::fprintf(stderr, "process_runner_test_child: unexpected arguments\n");
