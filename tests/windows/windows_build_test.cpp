@@ -107,8 +107,8 @@ TEST_P(WindowsBuildInDirectoryTest, BuildsRebuildsAndCleans) {
   const std::string master = PathText(w.master());
   const fs::path fig1 = w.doc() / "fig1.pdf", fig2 = w.doc() / "sub" / "fig2.pdf";
 
-  // Two Ghostscript runs side by side, each measuring and then converting a page.
-  Outcome o = Kolvane({"build", "--jobs", "2", master});
+  // Each page a group of its own, measured and written by two Ghostscript runs at once.
+  Outcome o = Kolvane({"build", "--jobs", "4", master});
   EXPECT_EQ(0, o.status) << o.err;
   EXPECT_EQ("kolvane: 2 of 2 figures made\n", o.err);
   std::vector<std::string> calls = w.NewCalls();
@@ -137,7 +137,7 @@ TEST_P(WindowsBuildInDirectoryTest, BuildsRebuildsAndCleans) {
 
   // A drawing changed within its box: latex's run still holds, its page alone is converted.
   test::WriteFile(w.doc() / "fig1.eps", std::string(kFigure) + "0 0 moveto 100 50 lineto\n");
-  o = Kolvane({"build", "--jobs", "2", master});
+  o = Kolvane({"build", "--jobs", "4", master});
   EXPECT_EQ(0, o.status) << o.err;
   EXPECT_EQ("kolvane: 2 of 2 figures made\n", o.err);
   EXPECT_EQ((std::vector<std::string>{"dvips", "gswin64c", "gswin64c"}), Tools(w.NewCalls()));

@@ -242,7 +242,8 @@ struct TwoFigureBuild {
     tools.postscript = test::FakePostScript(2);
     tools.pagePdfs = {test::FakePagePdf(100, 50, "a"), test::FakePagePdf(100, 50, "b")};
   }
-  BuildResult Build(bool force = false, int jobs = 2) {
+  // Four Ghostscript runs: each page in a group of its own, measured and written at once.
+  BuildResult Build(bool force = false, int jobs = 4) {
     BuildOptions options;
     options.master = doc.master();
     options.jobs = jobs;
@@ -335,6 +336,14 @@ TEST(PageSplitTest, APercentSignInTheDirectoryStandsForItself) {
   EXPECT_EQ("/home/u/100%% sure/doc.kolvane/pages/3-%d.pdf",
             OutputPattern("/home/u/100% sure/doc.kolvane/pages", 3));
   EXPECT_EQ("/tmp/pages/0-%d.pdf", OutputPattern("/tmp/pages", 0));
+}
+
+// Each group of pages takes two runs, so two jobs convert both pages in one group.
+TEST(BuildStagesTest, JobsBoundTheGhostscriptRunsAtOnce) {
+  SKIP_ON_WINDOWS();
+  TwoFigureBuild build;
+  EXPECT_TRUE(build.Build(false, 2).ok);
+  EXPECT_EQ((std::vector<std::string>{"latex", "dvips", "gs", "gs"}), build.tools.Names());
 }
 
 TEST(BuildStagesTest, AGraphicThatFailsOrShowsAPageOfItsOwnSpoilsOnlyItsFigure) {

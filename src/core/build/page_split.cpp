@@ -423,8 +423,11 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
   WritePageIndex(paths.work / kPageIndex, dviHash, keys);
 
   if (entering) entering(BuildStage::kConverting);
+  // Each group of pages takes two Ghostscript runs at once, one measuring and one writing; more
+  // runs than `jobs` would pay Ghostscript's start (most of a short chunk's time) for nothing.
+  const int groupsAtOnce = std::max(1, jobs / 2);
   std::vector<std::vector<size_t>> groups;
-  for (const auto& [first, last] : Chunks(todo.size(), jobs))
+  for (const auto& [first, last] : Chunks(todo.size(), groupsAtOnce))
     groups.emplace_back(todo.begin() + static_cast<std::ptrdiff_t>(first),
                         todo.begin() + static_cast<std::ptrdiff_t>(last));
   size_t runsSoFar = 0;
@@ -433,7 +436,7 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
     return split;
   // One graphic's PostScript error fails its whole chunk: each page of a failed chunk is tried
   // again on its own, so that only the culprit fails, by name.
-  const size_t batch = static_cast<size_t>(std::max(jobs, 1));
+  const size_t batch = static_cast<size_t>(groupsAtOnce);
   for (size_t first = 0; first < retry.size(); first += batch) {
     std::vector<std::vector<size_t>> alone;
     for (size_t i = first; i < std::min(retry.size(), first + batch); ++i)

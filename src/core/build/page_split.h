@@ -17,7 +17,7 @@ namespace kolvane {
 /// Pages [first, last) of the PostScript file for each Ghostscript run.
 using Chunking = std::vector<std::pair<size_t, size_t>>;
 
-/// Chunks of pages for `jobs` Ghostscript runs side by side, as even as they come.
+/// Chunks of pages for `jobs` groups converted side by side, as even as they come.
 Chunking Chunks(size_t pages, int jobs);
 
 /// How far a page grows past the graphic's own box so that everything drawn on it shows, in bp.
