@@ -171,5 +171,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckRunaway(text);
   (void)kolvane::ParseGraphicBoxes(text);
   (void)kolvane::BitmapFonts(text);
+  (void)kolvane::BitmapFonts(text, std::string_view(text).substr(text.size() / 2));
   return 0;
 }

@@ -463,22 +463,29 @@ TEST(BuildStagesTest, APageDrawnAtAnotherSizeOrNotAsGhostscriptWritesIsNotDelive
   EXPECT_FALSE(fs::exists(build.doc.dir.path() / "a.pdf"));
 }
 
+// Each figure names the bitmap fonts its own page selects (dvips's Fa, Fb), not a word that
+// merely begins so.
 TEST(BuildStagesTest, LabelsInBitmapFontsAreNamedWithTheFix) {
   SKIP_ON_WINDOWS();
   TwoFigureBuild build;
   build.tools.postscript =
-      "%!PS\n%DVIPSBitmapFont: Fa ecrm1000 10 3\n%DVIPSBitmapFont: Fb "
-      "ecti1000 10 1\n%EndProlog\n" +
-      test::FakePostScript(2).substr(std::string("%!PS-Adobe-2.0\n").size());
-  build.tools.pagePdfs[1] = test::FakePagePdf(100, 50, "/Type/Font/Subtype/Type3");
+      "%!PS-Adobe-2.0\n%%Pages: 2\n%DVIPSBitmapFont: Fa ecrm1000 10 3\n%DVIPSBitmapFont: Fb "
+      "ecti1000 10 1\n%%EndProlog\n"
+      "%%Page: 1 1\n1 0 bop 10 20 a Fa(x)p eop\nshowpage\n"
+      "%%Page: 2 2\n2 1 bop 10 20 a Fb(y)p 30 40 a(Fax Fa1)show eop\nshowpage\n";
+  build.tools.pagePdfs[0] = test::FakePagePdf(100, 50, "/Type/Font/Subtype/Type3 a");
+  build.tools.pagePdfs[1] = test::FakePagePdf(100, 50, "/Type/Font/Subtype/Type3 b");
   const BuildResult result = build.Build();
   EXPECT_TRUE(result.ok);
-  const std::string warning =
-      "chap/b.eps: its labels are set in bitmap fonts (ecrm1000, ecti1000), which print blurred; "
-      "install their Type 1 versions (Debian: cm-super) and build again";
-  EXPECT_EQ(std::vector<std::string>{warning}, build.messages);
-  EXPECT_EQ(std::vector<std::string>{warning}, result.figures[1].messages);
-  EXPECT_TRUE(result.figures[0].messages.empty());
+  const auto warning = [](const std::string& figure, const std::string& fonts) {
+    return figure + ": its labels are set in bitmap fonts (" + fonts +
+           "), which print blurred; install their Type 1 versions (Debian: cm-super) and build "
+           "again";
+  };
+  EXPECT_EQ(
+      (std::vector<std::string>{warning("a.eps", "ecrm1000"), warning("chap/b.eps", "ecti1000")}),
+      build.messages);
+  EXPECT_EQ(std::vector<std::string>{warning("a.eps", "ecrm1000")}, result.figures[0].messages);
 }
 
 TEST(BuildStagesTest, AnEditConvertsOnlyThePagesWhosePostScriptChanged) {

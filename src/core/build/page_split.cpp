@@ -1,6 +1,7 @@
 #include "build/page_split.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -206,15 +207,34 @@ Chunking Chunks(size_t pages, int jobs) {
   return chunks;
 }
 
-std::vector<std::string> BitmapFonts(std::string_view postscript) {
+namespace {
+
+bool IsNameCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+
+/// Whether `page` holds `name` as a word of its own, as dvips selects a font: `Fa(text)`.
+bool Selects(std::string_view page, std::string_view name) {
+  for (size_t at = page.find(name); at != std::string_view::npos; at = page.find(name, at + 1)) {
+    const size_t end = at + name.size();
+    if ((at == 0 || !IsNameCharacter(page[at - 1])) &&
+        (end == page.size() || !IsNameCharacter(page[end])))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> BitmapFonts(std::string_view postscript, std::string_view page) {
   constexpr std::string_view kComment = "%DVIPSBitmapFont: ";
   std::vector<std::string> fonts;
   for (size_t at = postscript.find(kComment); at != std::string_view::npos;
        at = postscript.find(kComment, at + 1)) {
     std::string_view rest = postscript.substr(at + kComment.size());
     rest = rest.substr(0, rest.find('\n'));
+    const std::string_view dvipsName = rest.substr(0, rest.find(' '));
     rest.remove_prefix(std::min(rest.size(), rest.find(' ') + 1));  // the font's PostScript name
     const std::string name(rest.substr(0, rest.find(' ')));
+    if (!page.empty() && (dvipsName.empty() || !Selects(page, dvipsName))) continue;
     if (!name.empty() && std::find(fonts.begin(), fonts.end(), name) == fonts.end())
       fonts.push_back(name);
   }
@@ -373,7 +393,6 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
   std::string text, error;
   if (!ReadWholeFile(PathText(paths.ps), text, error)) return fail(error);
   PostScriptPages postscript = SplitPostScript(text);
-  split.bitmapFonts = BitmapFonts(text);
   if (lastChanged > 0) {
     // The pages dvips wrote stand at their places among all the DVI's pages.
     if (postscript.pages.size() != lastChanged - firstChanged + 1)
@@ -397,6 +416,11 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
   split.margins.resize(pages);
   split.pdfs.resize(pages);
   split.failures.resize(pages);
+  split.bitmapFonts.resize(pages);
+  if (text.find("%DVIPSBitmapFont: ") != std::string::npos)
+    for (size_t page = 0; page < pages; ++page)
+      if (!postscript.pages[page].empty())
+        split.bitmapFonts[page] = BitmapFonts(text, postscript.pages[page]);
 
   // A page whose PostScript (with what it uses of everything before the pages) was converted
   // before is taken from the cache: an edit of one figure converts its page alone, even one

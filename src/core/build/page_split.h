@@ -51,8 +51,9 @@ struct CutPage {
 /// but never inside the graphic's own box.
 CutPage CutToInk(std::string_view drawn, const double (&ink)[4], const double (&box)[4]);
 
-/// The names in dvips's `%DVIPSBitmapFont: Fa NAME SIZE COUNT` comments, once each.
-std::vector<std::string> BitmapFonts(std::string_view postscript);
+/// The names in dvips's `%DVIPSBitmapFont: Fa NAME SIZE COUNT` comments, once each, of the fonts
+/// `page` selects by dvips's name for them (Fa); of every such comment where `page` is empty.
+std::vector<std::string> BitmapFonts(std::string_view postscript, std::string_view page = {});
 
 /// The DVI's pages, each as a PDF of its own.
 struct PageSplit {
@@ -60,8 +61,9 @@ struct PageSplit {
   bool cancelled = false;
   /// The PDF Ghostscript writes for each page, in page order; empty where its run failed.
   std::vector<std::filesystem::path> pdfs;
-  /// The fonts dvips could only give as bitmaps.
-  std::vector<std::string> bitmapFonts;
+  /// For each page, the fonts dvips could only give it as bitmaps; unknown (empty) for a page
+  /// kept from the last conversion.
+  std::vector<std::vector<std::string>> bitmapFonts;
   /// How far each page grew past its graphic's box.
   std::vector<PageMargins> margins;
   /// Why a page Ghostscript wrote cannot be delivered; empty for the others.

@@ -123,8 +123,16 @@ FigurePdfs ReadFigurePdfs(const PlannedFigure& figure, const PageSplit& split, b
       result.variants.begin(), result.variants.end(),
       [](const FigureVariant& v) { return v.bytes.find("/Subtype/Type3") != std::string::npos; });
   if (bitmaps) {
+    // The fonts of this figure's own pages, each once.
+    std::vector<std::string> fonts;
+    for (const PageUse& use : figure.uses) {
+      const size_t page = static_cast<size_t>(use.page > 0 ? use.page - 1 : 0);
+      if (page >= split.bitmapFonts.size()) continue;
+      for (const std::string& font : split.bitmapFonts[page])
+        if (std::find(fonts.begin(), fonts.end(), font) == fonts.end()) fonts.push_back(font);
+    }
     std::string names;
-    for (const std::string& font : split.bitmapFonts) names += (names.empty() ? "" : ", ") + font;
+    for (const std::string& font : fonts) names += (names.empty() ? "" : ", ") + font;
     result.warnings.push_back(
         figure.display + ": its labels are set in bitmap fonts" +
         (names.empty() ? "" : " (" + names + ")") +
