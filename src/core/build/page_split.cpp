@@ -222,23 +222,42 @@ bool Selects(std::string_view page, std::string_view name) {
   return false;
 }
 
-}  // namespace
+struct BitmapFont {
+  std::string_view dvipsName;  // Fa, as the pages select it
+  std::string name;            // ecrm1000
+};
 
-std::vector<std::string> BitmapFonts(std::string_view postscript, std::string_view page) {
+/// dvips's `%DVIPSBitmapFont: Fa NAME SIZE COUNT` comments.
+std::vector<BitmapFont> BitmapFontComments(std::string_view postscript) {
   constexpr std::string_view kComment = "%DVIPSBitmapFont: ";
-  std::vector<std::string> fonts;
+  std::vector<BitmapFont> fonts;
   for (size_t at = postscript.find(kComment); at != std::string_view::npos;
        at = postscript.find(kComment, at + 1)) {
     std::string_view rest = postscript.substr(at + kComment.size());
     rest = rest.substr(0, rest.find('\n'));
-    const std::string_view dvipsName = rest.substr(0, rest.find(' '));
+    BitmapFont font;
+    font.dvipsName = rest.substr(0, rest.find(' '));
     rest.remove_prefix(std::min(rest.size(), rest.find(' ') + 1));  // the font's PostScript name
-    const std::string name(rest.substr(0, rest.find(' ')));
-    if (!page.empty() && (dvipsName.empty() || !Selects(page, dvipsName))) continue;
-    if (!name.empty() && std::find(fonts.begin(), fonts.end(), name) == fonts.end())
-      fonts.push_back(name);
+    font.name = std::string(rest.substr(0, rest.find(' ')));
+    if (!font.name.empty()) fonts.push_back(std::move(font));
   }
   return fonts;
+}
+
+/// The names of `fonts` that `page` selects (all of them where `page` is empty), once each.
+std::vector<std::string> FontsOn(const std::vector<BitmapFont>& fonts, std::string_view page) {
+  std::vector<std::string> names;
+  for (const BitmapFont& font : fonts)
+    if ((page.empty() || (!font.dvipsName.empty() && Selects(page, font.dvipsName))) &&
+        std::find(names.begin(), names.end(), font.name) == names.end())
+      names.push_back(font.name);
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::string> BitmapFonts(std::string_view postscript, std::string_view page) {
+  return FontsOn(BitmapFontComments(postscript), page);
 }
 
 namespace {
@@ -417,10 +436,10 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
   split.pdfs.resize(pages);
   split.failures.resize(pages);
   split.bitmapFonts.resize(pages);
-  if (text.find("%DVIPSBitmapFont: ") != std::string::npos)
+  if (const std::vector<BitmapFont> bitmaps = BitmapFontComments(text); !bitmaps.empty())
     for (size_t page = 0; page < pages; ++page)
       if (!postscript.pages[page].empty())
-        split.bitmapFonts[page] = BitmapFonts(text, postscript.pages[page]);
+        split.bitmapFonts[page] = FontsOn(bitmaps, postscript.pages[page]);
 
   // A page whose PostScript (with what it uses of everything before the pages) was converted
   // before is taken from the cache: an edit of one figure converts its page alone, even one
