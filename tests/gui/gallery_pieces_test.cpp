@@ -4,7 +4,6 @@
 #include <QTest>
 #include <filesystem>
 
-#include "build/tex_tools.h"
 #include "build_view.h"
 #include "counting_runner.h"
 #include "editor_command.h"
@@ -19,23 +18,13 @@ namespace {
 namespace fs = std::filesystem;
 using test::Q;
 
-/// A one-page PDF of 200 by 100 points drawn by Ghostscript from PostScript; `tag` makes its
-/// bytes differ. False when Ghostscript failed.
+/// A one-page PDF of 200 by 100 points drawn by Ghostscript; `tag` makes its bytes differ.
+/// False when Ghostscript failed.
 bool WritePdf(const fs::path& pdf, const std::string& tag) {
-  const fs::path ps = pdf.string() + ".ps";
-  test::WriteFile(ps,
-                  "%!PS\n<</PageSize [200 100]>> setpagedevice\n"
-                  "/Helvetica findfont 20 scalefont setfont 10 40 moveto (" +
-                      tag + ") show 4 4 192 92 rectstroke showpage\n");
-  Program gs;
-  std::string output;
-  for (const char c : pdf.string()) output += c == '%' ? "%%" : std::string(1, c);
-  gs.argv = {
-      GhostscriptProgram(),     "-q",       "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
-      "-sOutputFile=" + output, ps.string()};
-  gs.output = Program::Output::kFile;
-  gs.outputFile = pdf.string() + ".log";
-  return SystemRunner().RunOne(gs).exitCode == 0;
+  return test::GhostscriptPdf(pdf,
+                              "%!PS\n<</PageSize [200 100]>> setpagedevice\n"
+                              "/Helvetica findfont 20 scalefont setfont 10 40 moveto (" +
+                                  tag + ") show 4 4 192 92 rectstroke showpage\n");
 }
 
 struct Answer {

@@ -18,6 +18,10 @@
 #include <windows.h>
 #endif
 
+#include "build/tex_tools.h"
+#include "platform/process_runner.h"
+#include "test_support.h"
+
 namespace kolvane::test {
 
 inline QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -40,6 +44,22 @@ inline bool Drop(QWidget& target, const QList<QUrl>& urls) {
 
 inline bool Drop(QWidget& target, const std::filesystem::path& file) {
   return Drop(target, {QUrl::fromLocalFile(Q(file))});
+}
+
+/// `pdf` as Ghostscript's pdfwrite draws the PostScript `program`, which is written beside it
+/// as PDF.ps, with Ghostscript's output in PDF.log. False when Ghostscript failed.
+inline bool GhostscriptPdf(const std::filesystem::path& pdf, const std::string& program) {
+  const std::filesystem::path ps = pdf.string() + ".ps";
+  WriteFile(ps, program);
+  std::string output;  // Ghostscript reads a % in the file name as a page number's place
+  for (const char c : pdf.string()) output += c == '%' ? "%%" : std::string(1, c);
+  Program gs;
+  gs.argv = {
+      GhostscriptProgram(),     "-q",       "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
+      "-sOutputFile=" + output, ps.string()};
+  gs.output = Program::Output::kFile;
+  gs.outputFile = pdf.string() + ".log";
+  return SystemRunner().RunOne(gs).exitCode == 0;
 }
 
 /// The text of a file holding a number, as a conversion script writes its process ids.

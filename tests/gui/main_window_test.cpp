@@ -25,6 +25,9 @@
 #include "gui_test_support.h"
 #include "scripted_dialogs.h"
 #include "test_support.h"
+#ifdef _WIN32
+#include "windows_test_support.h"
+#endif
 
 namespace kolvane {
 namespace {
@@ -122,33 +125,23 @@ bool ShowsInk(const QImage& image) {
 class LoopingLatex {
  public:
   explicit LoopingLatex(const ScopedTempDir& dir)
-      : bin_(dir.path() / "bin"), pidFile_(dir.path() / "latex child.pid") {
-    fs::create_directories(bin_);
-    fs::copy_file(KOLVANE_STAND_IN_TEX, bin_ / "latex.exe");
-    Set(L"PATH", bin_.wstring() + L";" + oldPath_);
-    Set(L"KOLVANE_STAND_IN_HANG", pidFile_.wstring());
-  }
-  ~LoopingLatex() {
-    Set(L"PATH", oldPath_);
-    SetEnvironmentVariableW(L"KOLVANE_STAND_IN_HANG", nullptr);
-  }
-  LoopingLatex(const LoopingLatex&) = delete;
-  LoopingLatex& operator=(const LoopingLatex&) = delete;
+      : bin_(StandInDirectory(dir)),
+        pidFile_(dir.path() / "latex child.pid"),
+        path_(L"PATH", bin_.wstring() + L";" + test::Environment(L"PATH")),
+        hang_(L"KOLVANE_STAND_IN_HANG", pidFile_.wstring()) {}
 
   bool Runs() const { return test::ProcessRuns(test::NumberIn(pidFile_)); }
 
  private:
-  static std::wstring Path() {
-    std::wstring value(32768, L'\0');
-    value.resize(GetEnvironmentVariableW(L"PATH", value.data(), 32768));
-    return value;
-  }
-  static void Set(const wchar_t* name, const std::wstring& value) {
-    SetEnvironmentVariableW(name, value.c_str());
+  static fs::path StandInDirectory(const ScopedTempDir& dir) {
+    const fs::path bin = dir.path() / "bin";
+    fs::create_directories(bin);
+    fs::copy_file(KOLVANE_STAND_IN_TEX, bin / "latex.exe");
+    return bin;
   }
 
   fs::path bin_, pidFile_;
-  std::wstring oldPath_ = Path();
+  test::ScopedEnvironment path_, hang_;
 };
 #else
 /// latex loops for ever; it runs while a process has the document's directory as its own.
@@ -323,17 +316,8 @@ void TestMainWindow::aPdfOfAnotherProgramIsKeptUntilForce() {
   const fs::path doc = dir.path() / "doc";
   fs::copy(fs::path(KOLVANE_SOURCE_DIR) / "tests/e2e/build/existing", doc);
   fs::remove(doc / "expect");
-  Program gs;
-  gs.argv = {GhostscriptProgram(),
-             "-q",
-             "-dSAFER",
-             "-dBATCH",
-             "-dNOPAUSE",
-             "-sDEVICE=pdfwrite",
-             "-sOutputFile=" + (doc / "one.pdf").string(),
-             "-c",
-             "<</PageSize [100 50]>> setpagedevice 5 5 90 40 rectfill showpage"};
-  QCOMPARE(SystemRunner().RunOne(gs).exitCode, 0);
+  QVERIFY(test::GhostscriptPdf(
+      doc / "one.pdf", "<</PageSize [100 50]>> setpagedevice 5 5 90 40 rectfill showpage\n"));
   const std::string foreign = test::ReadFile(doc / "one.pdf");
   Window w(dir);
   w.window.Form->LoadMasterFile(Q(doc / "main.tex"));
