@@ -7,8 +7,8 @@
 #include <functional>
 #include <ostream>
 
-#include "build/build.h"
-#include "build/typeset.h"
+#include "docbuild/build.h"
+#include "docbuild/typeset.h"
 #include "platform/utf8_path.h"
 
 #ifdef _WIN32

@@ -6,7 +6,7 @@
 #include <memory>
 #include <thread>
 
-#include "build/build.h"
+#include "docbuild/build.h"
 #include "platform/process_runner.h"
 
 namespace kolvane {

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QString>
 
-#include "build/build.h"
+#include "docbuild/build.h"
 #include "figure_gallery.h"
 
 namespace kolvane {

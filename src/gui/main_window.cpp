@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 #include <thread>
 
-#include "build/last_build.h"
+#include "docbuild/last_build.h"
 #include "build_panel.h"
 #include "build_process.h"
 #include "build_view.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "build/build.h"
+#include "docbuild/build.h"
 #include "build_process.h"
 #include "figure_gallery.h"
 #include "platform/process_runner.h"

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <utility>
 
-#include "build/file_hash.h"
-#include "build/pdf_info.h"
-#include "build/tex_tools.h"
+#include "docbuild/file_hash.h"
+#include "docbuild/pdf_info.h"
+#include "docbuild/tex_tools.h"
 #include "platform/disk.h"
 #include "qt_strings.h"
 

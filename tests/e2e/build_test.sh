@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# `kolvane build` with the real TeX tools on one document of tests/e2e/build, copied into a
+# `kolvane build` with the real TeX tools on one document of tests/e2e/docbuild, copied into a
 # directory whose path holds a blank and built from a sibling directory through a relative path.
 # Usage: build_test.sh KOLVANE_EXECUTABLE SOURCE_DIR CASE
 #
-# tests/e2e/build/CASE/expect says what to expect, one statement a line ('#' starts a comment):
+# tests/e2e/docbuild/CASE/expect says what to expect, one statement a line ('#' starts a comment):
 #   env NAME=VALUE              every run has NAME=VALUE in its environment: the user's own setting
 #   master NAME                 the master file is NAME.tex (main.tex if not given)
 #   untypeset                   the document is not typeset at the end: its faults are the case
@@ -53,7 +53,7 @@ kolvane=$(realpath "$kolvane")
 
 document_case=$case_name
 [ "$case_name" = incremental ] && document_case=chapters
-case_dir="$source_dir/tests/e2e/build/$document_case"
+case_dir="$source_dir/tests/e2e/docbuild/$document_case"
 [ -f "$case_dir/expect" ] || { echo "FAIL: no $case_dir/expect"; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kolvane build.XXXXXX")
@@ -320,7 +320,7 @@ run_case() {
   # tree, brought in from the command line as a user would.
   local first_line=$master.tex
   [ -n "$companion" ] && first_line='\RequirePackage{kolvane}\input{main}'
-  if ! (cd "$doc" && TEXINPUTS="$source_dir/src/core/build/tex:${TEXINPUTS:-}" timeout 240 \
+  if ! (cd "$doc" && TEXINPUTS="$source_dir/src/core/docbuild/tex:${TEXINPUTS:-}" timeout 240 \
     pdflatex -interaction=nonstopmode -jobname="$master" "$first_line" \
     >"$work/pdflatex.log" 2>&1 </dev/null); then
     grep -A3 '^!' "$doc/$master.log" | head -20
@@ -363,7 +363,7 @@ check_ink() {
   if ! (
     cd "$reference" || exit 1
     # A document that loads the companion finds it as an installed package.
-    export TEXINPUTS="$source_dir/src/core/build/tex:${TEXINPUTS:-}"
+    export TEXINPUTS="$source_dir/src/core/docbuild/tex:${TEXINPUTS:-}"
     latex_once() { timeout 240 latex -interaction=nonstopmode main.tex >latex.out 2>&1 </dev/null; }
     latex_once || exit 1
     ! grep -q 'Rerun to get' main.log || latex_once || exit 1

@@ -18,7 +18,7 @@
 #include <windows.h>
 #endif
 
-#include "build/tex_tools.h"
+#include "docbuild/tex_tools.h"
 #include "platform/process_runner.h"
 #include "test_support.h"
 

@@ -15,7 +15,7 @@
 #include <QTest>
 #include <filesystem>
 
-#include "build/tex_tools.h"
+#include "docbuild/tex_tools.h"
 #include "build_panel.h"
 #include "counting_runner.h"
 #include "figure_gallery.h"
@@ -286,7 +286,7 @@ void TestMainWindow::buildShowsEveryFigure() {
 void TestMainWindow::aLabelErrorFailsOnlyItsFigure() {
   ScopedTempDir dir("kolvane window build");
   const fs::path doc = dir.path() / "doc";
-  fs::copy(fs::path(KOLVANE_SOURCE_DIR) / "tests/e2e/build/labelerror", doc);
+  fs::copy(fs::path(KOLVANE_SOURCE_DIR) / "tests/e2e/docbuild/labelerror", doc);
   fs::remove(doc / "expect");
   Window w(dir);
   w.window.Form->LoadMasterFile(Q(doc / "main.tex"));
@@ -314,7 +314,7 @@ void TestMainWindow::aLabelErrorFailsOnlyItsFigure() {
 void TestMainWindow::aPdfOfAnotherProgramIsKeptUntilForce() {
   ScopedTempDir dir("kolvane window build");
   const fs::path doc = dir.path() / "doc";
-  fs::copy(fs::path(KOLVANE_SOURCE_DIR) / "tests/e2e/build/existing", doc);
+  fs::copy(fs::path(KOLVANE_SOURCE_DIR) / "tests/e2e/docbuild/existing", doc);
   fs::remove(doc / "expect");
   QVERIFY(test::GhostscriptPdf(
       doc / "one.pdf", "<</PageSize [100 50]>> setpagedevice 5 5 90 40 rectfill showpage\n"));

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <sstream>
 
-#include "build/hook_protocol.h"
-#include "build/page_split.h"
-#include "build/pdf_crop.h"
-#include "build/pdf_info.h"
-#include "build/postscript_split.h"
+#include "docbuild/hook_protocol.h"
+#include "docbuild/page_split.h"
+#include "docbuild/pdf_crop.h"
+#include "docbuild/pdf_info.h"
+#include "docbuild/postscript_split.h"
 #include "platform/disk.h"
 
 namespace kolvane::test {

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "build/file_hash.h"
-#include "build/pdf_crop.h"
+#include "docbuild/file_hash.h"
+#include "docbuild/pdf_crop.h"
 #include "fake_tex_runner.h"
 #include "platform/disk.h"
 #include "platform/utf8_path.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "build/build.h"
+#include "docbuild/build.h"
 #include "cli.h"
 #include "platform/disk.h"
 #include "platform/utf8_path.h"

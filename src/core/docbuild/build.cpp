@@ -1,0 +1,437 @@
+#include "docbuild/build.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <thread>
+
+#include "docbuild/build_paths.h"
+#include "docbuild/build_state.h"
+#include "docbuild/companion_data.h"
+#include "docbuild/graphic_boxes.h"
+#include "docbuild/latex_pass.h"
+#include "docbuild/page_split.h"
+#include "docbuild/pdf_write.h"
+#include "docbuild/plan.h"
+#include "docbuild/state_after.h"
+#include "docbuild/tex_tools.h"
+#include "platform/disk.h"
+#include "platform/file_lock.h"
+#include "platform/utf8_path.h"
+
+namespace kolvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// A state file's record of a written PDF that may be acted on: one named .pdf inside the
+/// document, its links resolved, and, where it is there, a regular file (not a link) marked as
+/// kolvane's own.
+bool IsOwnOutput(const FileStamp& stamp, const fs::path& documentDir) {
+  const fs::path path = FsPath(stamp.path);
+  if (path.extension() != ".pdf" || !InsideResolved(path, documentDir)) return false;
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (!fs::exists(status)) return true;
+  std::string bytes, error;
+  return fs::is_regular_file(status) && ReadWholeFile(PathText(path), bytes, error) &&
+         IsOwnPdf(bytes);
+}
+
+/// The state the last build left; empty when there is none or it cannot be read. Records of
+/// written PDFs that do not hold up are dropped, never carried on.
+BuildState PreviousState(const BuildPaths& paths) {
+  BuildState state;
+  std::string text, error;
+  if (ReadWholeFile(PathText(paths.state), text, error) &&
+      !ParseState(text, PathText(paths.dir), state))
+    state = BuildState();
+  std::erase_if(state.outputs,
+                [&paths](const FileStamp& stamp) { return !IsOwnOutput(stamp, paths.dir); });
+  return state;
+}
+
+/// What the figure's labels refer to that latex could not resolve, each once.
+std::vector<std::string> UndefinedInLabels(const PlannedFigure& figure, const LatexLog& log) {
+  std::vector<std::string> warnings, seen;
+  for (const UndefinedName& undefined : log.undefined) {
+    if (undefined.figure.empty() ||
+        FsPath(undefined.figure).lexically_normal() != FsPath(figure.display).lexically_normal() ||
+        std::find(seen.begin(), seen.end(), undefined.name) != seen.end())
+      continue;
+    seen.push_back(undefined.name);
+    const std::string file = figure.uses.empty() ? "" : figure.uses.front().currentFile + ":";
+    warnings.push_back(figure.display + ": its labels refer to `" + undefined.name + "' (" + file +
+                       std::to_string(undefined.line) +
+                       "), which the document's .aux file does not define yet: run pdflatex, "
+                       "then kolvane build again");
+  }
+  return warnings;
+}
+
+/// The files the last build read besides its graphics, when only graphics changed since, each
+/// keeping its bounding box: then that build's latex run still holds, and none is needed.
+std::optional<std::vector<std::string>> OnlyDrawingsChanged(const BuildPaths& paths,
+                                                            const BuildState& previous,
+                                                            std::vector<std::string>& drawings) {
+  std::error_code ec;
+  std::string text, error;
+  if (!previous.complete || previous.fingerprint != BuildFingerprint() ||
+      !fs::is_regular_file(paths.dvi, ec) || !fs::is_regular_file(paths.log, ec) ||
+      !ReadWholeFile(PathText(paths.graphicBoxes), text, error))
+    return std::nullopt;
+  const std::map<std::string, std::string> boxes = ParseGraphicBoxes(text);
+  std::vector<std::string> others;
+  for (const FileStamp& input : previous.inputs) {
+    const auto graphic = boxes.find(input.path);
+    if (graphic == boxes.end()) {
+      if (!StillTheSame(input)) return std::nullopt;
+      others.push_back(input.path);
+    } else if (!StillTheSame(input)) {
+      if (BoxesHash(FsPath(input.path)) != graphic->second) return std::nullopt;
+      drawings.push_back(PathText(FsPath(input.path).lexically_normal()));
+    }
+  }
+  return others;
+}
+
+/// What the last build recorded of each PDF it wrote, by its path.
+std::map<std::string, const FileStamp*> RecordsOf(const BuildState& previous) {
+  std::map<std::string, const FileStamp*> records;
+  for (const FileStamp& stamp : previous.outputs)
+    records.emplace(PathText(FsPath(stamp.path).lexically_normal()), &stamp);
+  return records;
+}
+
+const FileStamp* RecordAt(const std::map<std::string, const FileStamp*>& records,
+                          const fs::path& target) {
+  const auto record = records.find(PathText(target.lexically_normal()));
+  return record == records.end() ? nullptr : record->second;
+}
+
+/// The pages that show the graphics `drawings` (with the DVI as it was, only their PostScript
+/// changed); none when one of them is on no page, so that every page is done again.
+std::vector<size_t> PagesShowing(const std::vector<PlannedFigure>& figures,
+                                 const std::vector<std::string>& drawings) {
+  std::vector<size_t> pages;
+  for (const std::string& drawing : drawings) {
+    bool shown = false;
+    for (const PlannedFigure& figure : figures) {
+      if (PathText(figure.source.lexically_normal()) != drawing) continue;
+      for (const PageUse& use : figure.uses)
+        if (use.page > 0) pages.push_back(static_cast<size_t>(use.page));
+      shown = true;
+    }
+    if (!shown) return {};
+  }
+  return pages;
+}
+
+/// The time the file system gives a file written from now on (FileWriteTime's). Its clock moves
+/// in steps (a few milliseconds on Linux, 15.6 on Windows) and may lag the system's: the time is
+/// read off `mark`, written again until its time steps past the first, so that every file saved
+/// before has an older time.
+std::int64_t FileSystemNow(const fs::path& mark) {
+  std::string error;
+  std::int64_t first = 0, next = 0;
+  if (!WriteExactFile(PathText(mark), "", error) || !FileWriteTime(PathText(mark), first))
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+  while (std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!WriteExactFile(PathText(mark), "", error)) break;
+    if (FileWriteTime(PathText(mark), next) && next > first) return next;
+  }
+  // Steps this coarse: a file saved within the step counts as saved after.
+  return first;
+}
+
+class Run {
+ public:
+  Run(const BuildOptions& options, const BuildEvents& events, ProcessRunner& runner)
+      : options_(options),
+        events_(events),
+        paths_(BuildPathsFor(options.master)),
+        tools_{paths_, runner, options.verbose, options.cancel} {}
+
+  BuildResult Go();
+
+ private:
+  void Say(BuildMessage message) {
+    if (events_.message) events_.message(message);
+  }
+  void Say(std::vector<BuildMessage> messages) {
+    for (BuildMessage& message : messages) Say(std::move(message));
+  }
+  void Progress(BuildStage stage, int done, int total) {
+    if (events_.progress) events_.progress(stage, done, total);
+  }
+  BuildResult Cancelled() {
+    result_.cancelled = true;
+    return result_;
+  }
+
+  const BuildOptions& options_;
+  const BuildEvents& events_;
+  BuildPaths paths_;
+  TexTools tools_;
+  BuildResult result_;
+};
+
+BuildResult Run::Go() {
+  std::error_code ec;
+  if (!fs::is_regular_file(paths_.master, ec)) {
+    Say({BuildMessage::Kind::kError,
+         "cannot read \"" + options_.master +
+             "\": " + (fs::exists(paths_.master, ec) ? "not a regular file" : "no such file")});
+    return result_;
+  }
+  // Figures for a document pdflatex cannot typeset are of no use.
+  const std::string name = PathText(paths_.master.filename());
+  if (const std::string why = NamePdflatexCannotTake(name); !why.empty()) {
+    Say({BuildMessage::Kind::kError,
+         "pdflatex cannot take the name \"" + name + "\" (" + why + "); rename the master file"});
+    return result_;
+  }
+  // One build of a document at a time: two would write the same files.
+  const fs::file_status work = fs::symlink_status(paths_.work, ec);
+  if (fs::exists(work) && (fs::is_symlink(work) || !fs::is_directory(work))) {
+    Say({BuildMessage::Kind::kError,
+         PathText(paths_.work) + " is in the way: it is not a directory kolvane made"});
+    return result_;
+  }
+  fs::create_directory(paths_.work, ec);
+  FileLock lock;
+  std::string lockError;
+  if (!lock.TryLock(PathText(paths_.work / "lock"), lockError)) {
+    Say({BuildMessage::Kind::kError,
+         lockError.empty() ? "another build of " + PathText(paths_.master.filename()) +
+                                 " is running; try again once it has ended"
+                           : lockError});
+    return result_;
+  }
+  const BuildState previous = PreviousState(paths_);
+  if (UpToDate(previous, BuildFingerprint())) {
+    result_.made = result_.total = previous.figures;
+    result_.upToDate = result_.ok = result_.counted = true;
+    return result_;
+  }
+
+  // What is saved from now on may not have reached the tools: a file changed since counts as
+  // not built.
+  const std::int64_t started = FileSystemNow(paths_.work / "started");
+  Progress(BuildStage::kLatex, 0, 0);
+  std::vector<std::string> drawings;
+  const std::optional<std::vector<std::string>> unchanged =
+      OnlyDrawingsChanged(paths_, previous, drawings);
+  LatexPass latex =
+      unchanged ? ReadLatexOutput(paths_, *unchanged) : RunLatexPass(tools_, options_.timeout);
+  Say(std::move(latex.messages));
+  if (latex.cancelled) return Cancelled();
+  if (!latex.ran) return result_;
+
+  std::vector<PlannedFigure> figures = PlanFigures(paths_, latex.log, latex.inputs);
+  result_.total = static_cast<int>(figures.size());
+  result_.counted = true;
+  result_.stoppedEarly = latex.log.stoppedEarly;
+
+  const size_t pages = latex.log.pages.size();
+  PageSplit split;
+  if (pages > 0 && fs::exists(paths_.dvi, ec)) {
+    Progress(BuildStage::kDvips, 0, result_.total);
+    const int jobs = options_.jobs > 0
+                         ? options_.jobs
+                         : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    split = SplitPages(
+        tools_, latex.log.pages, jobs,
+        [this](BuildStage stage) { Progress(stage, 0, result_.total); },
+        unchanged ? PagesShowing(figures, drawings) : std::vector<size_t>());
+    Say(std::move(split.messages));
+    if (split.cancelled) return Cancelled();
+  }
+
+  int done = 0;
+  std::vector<FileStamp> written;
+  const std::map<std::string, const FileStamp*> records = RecordsOf(previous);
+  // A label that refers to what the document's .aux does not hold yet is redone next time.
+  bool unresolved = false;
+  std::vector<CompanionUse> companion;
+  Progress(BuildStage::kWriting, done, result_.total);
+  for (PlannedFigure& figure : figures) {
+    FigureReport report = FigureReportOf(figure, paths_);
+    std::string failure = figure.failure;
+    if (failure.empty() && !split.converted) failure = "no page was converted";
+    FigurePdfs pdfs;
+    if (failure.empty()) {
+      pdfs = ReadFigurePdfs(figure, split, latex.log.companion);
+      failure = pdfs.failure;
+    }
+    std::vector<std::string> warnings = UndefinedInLabels(figure, latex.log);
+    unresolved = unresolved || !warnings.empty();
+    warnings.insert(warnings.end(), pdfs.warnings.begin(), pdfs.warnings.end());
+    for (const std::string& warning : warnings) {
+      Say({BuildMessage::Kind::kWarning, warning});
+      report.messages.push_back(warning);
+    }
+    // Each look of the graphic gets its PDF; the figure's outcome is its first one's, unless
+    // one is kept or fails.
+    for (size_t k = 0; failure.empty() && k < pdfs.variants.size(); ++k) {
+      const FigureVariant& variant = pdfs.variants[k];
+      const PdfWrite write = WriteFigurePdf(variant.target, figure.source, variant.bytes,
+                                            options_.force, RecordAt(records, variant.target));
+      failure = write.failure;
+      if (!write.written.path.empty()) written.push_back(write.written);
+      if (write.outcome == FigureOutcome::kKept) {
+        const std::string kept = "kept " + RelativeText(variant.target, paths_.dir) + ": " +
+                                 write.kept + " (use --force to replace it)";
+        Say({BuildMessage::Kind::kError, kept});
+        report.messages.push_back(kept);
+        report.outcome = FigureOutcome::kKept;
+        break;
+      }
+      if (k == 0) report.outcome = write.outcome;
+      if (failure.empty())
+        for (size_t use : variant.uses)
+          companion.push_back({figure.uses[use].page, variant.target, variant.margins});
+    }
+    if (report.outcome != FigureOutcome::kKept) {
+      if (failure.empty()) {
+        ++result_.made;
+      } else {
+        report.outcome = FigureOutcome::kFailed;
+        Say({BuildMessage::Kind::kError, figure.display + ": not made: " + failure});
+        report.messages.push_back(failure);
+      }
+    }
+    result_.figures.push_back(std::move(report));
+    Progress(BuildStage::kWriting, ++done, result_.total);
+  }
+  result_.ok = result_.made == result_.total && !latex.errors && !split.errors;
+
+  std::string error;
+  if (!WriteFileIfChanged(PathText(paths_.companionData),
+                          CompanionData(latex.log, companion, paths_.dir), error))
+    Say({BuildMessage::Kind::kError, error});
+
+  std::vector<fs::path> graphics;
+  for (const PlannedFigure& figure : figures) graphics.push_back(figure.source);
+  // What dvips read besides latex's files (a `\special{header=...}`) is as much an input.
+  std::vector<std::string> inputs = latex.inputs;
+  for (const std::string& read : split.reads)
+    if (!InsideByName(FsPath(read), paths_.work) &&
+        std::find(inputs.begin(), inputs.end(), read) == inputs.end())
+      inputs.push_back(read);
+  BuildState state =
+      StateAfter(previous, inputs, graphics, written, result_.total, result_.ok && !unresolved);
+  for (const FileStamp& input : state.inputs)
+    if (std::int64_t saved = 0; FileWriteTime(input.path, saved) && saved >= started)
+      state.complete = false;
+  if (!WriteFileIfChanged(PathText(paths_.graphicBoxes), GraphicBoxesText(graphics), error))
+    Say({BuildMessage::Kind::kError, error});
+  if (!WriteFileIfChanged(PathText(paths_.state), SerializeState(state, PathText(paths_.dir)),
+                          error)) {
+    // Without its state the next build cannot tell what it made: this one did not succeed.
+    Say({BuildMessage::Kind::kError, error});
+    result_.ok = false;
+  }
+  return result_;
+}
+
+}  // namespace
+
+const char* StageName(BuildStage stage) {
+  switch (stage) {
+    case BuildStage::kLatex:
+      return "latex";
+    case BuildStage::kDvips:
+      return "dvips";
+    case BuildStage::kConverting:
+      return "converting";
+    case BuildStage::kWriting:
+      return "writing";
+  }
+  return "";
+}
+
+std::string TargetPdfFor(const std::string& written, const std::string& resolved, bool epsFirst) {
+  const fs::path source = FsPath(resolved).lexically_normal();
+  if (FsPath(written).extension() == ".eps" || (epsFirst && source.extension() == ".eps"))
+    return GenericPathText(source.parent_path() /
+                           FsPath(PathText(source.stem()) + "-eps-converted-to.pdf"));
+  fs::path base = source;
+  // "fig.eps.gz" has two extensions to drop.
+  if (base.extension() == ".gz" || base.extension() == ".Z" || base.extension() == ".bz2")
+    base.replace_extension();
+  base.replace_extension(".pdf");
+  return GenericPathText(base);
+}
+
+BuildResult Build(const BuildOptions& options, const BuildEvents& events, ProcessRunner& runner) {
+  return Run(options, events, runner).Go();
+}
+
+bool CleanBuild(const std::string& master, std::string& message) {
+  const BuildPaths paths = BuildPathsFor(master);
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(paths.work, ec);
+  if (!fs::exists(status)) return true;
+  if (fs::is_symlink(status) || !fs::is_directory(status)) {
+    message = PathText(paths.work) + " is not a directory kolvane made; left as it is";
+    return false;
+  }
+  fs::remove_all(paths.work, ec);
+  if (ec) {
+    message = "cannot remove " + PathText(paths.work) + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+bool CleanBuildPdfs(const std::string& master, const std::function<void(const std::string&)>& say) {
+  const BuildPaths paths = BuildPathsFor(master);
+  std::error_code ec;
+  const fs::file_status work = fs::symlink_status(paths.work, ec);
+  if (!fs::exists(work)) return true;
+  if (fs::is_symlink(work) || !fs::is_directory(work)) {
+    say(PathText(paths.work) + " is not a directory kolvane made; left as it is");
+    return false;
+  }
+  std::string text, error;
+  BuildState state;
+  if (!ReadWholeFile(PathText(paths.state), text, error) ||
+      !ParseState(text, PathText(paths.dir), state))
+    return true;
+  bool ok = true;
+  BuildState kept = state;
+  kept.outputs.clear();
+  kept.complete = false;
+  for (const FileStamp& stamp : state.outputs) {
+    // A state file may come with the document: it names what to remove, so a line is taken
+    // only for a PDF of kolvane's own inside the document, as kolvane recorded it.
+    if (!IsOwnOutput(stamp, paths.dir)) continue;
+    if (!fs::exists(fs::symlink_status(FsPath(stamp.path), ec))) continue;
+    if (!StillTheSame(stamp)) {
+      say("kept " + RelativeText(FsPath(stamp.path), paths.dir) +
+          ": changed since kolvane wrote it");
+      kept.outputs.push_back(stamp);
+      continue;
+    }
+    if (!fs::remove(FsPath(stamp.path), ec)) {
+      say("cannot remove " + stamp.path + ": " + ec.message());
+      kept.outputs.push_back(stamp);
+      ok = false;
+    }
+  }
+  if (!WriteFileIfChanged(PathText(paths.state), SerializeState(kept, PathText(paths.dir)),
+                          error)) {
+    say(error);
+    ok = false;
+  }
+  return ok;
+}
+
+}  // namespace kolvane

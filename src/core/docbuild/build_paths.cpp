@@ -1,0 +1,33 @@
+#include "docbuild/build_paths.h"
+
+#include "platform/utf8_path.h"
+
+namespace kolvane {
+
+namespace fs = std::filesystem;
+
+fs::path BuildPaths::ToolLog(std::string_view tool) const {
+  return work / FsPath(std::string(tool) + ".out");
+}
+
+BuildPaths BuildPathsFor(const std::string& master) {
+  BuildPaths paths;
+  std::error_code ec;
+  paths.master = fs::absolute(FsPath(master), ec).lexically_normal();
+  paths.dir = paths.master.parent_path();
+  paths.stem = PathText(paths.master.stem());
+  paths.work = paths.dir / FsPath(paths.stem + ".kolvane");
+  paths.hook = paths.work / "kolvane-hook.tex";
+  paths.state = paths.work / "state";
+  paths.log = paths.work / FsPath(paths.stem + ".log");
+  paths.recorder = paths.work / FsPath(paths.stem + ".fls");
+  paths.dvi = paths.work / FsPath(paths.stem + ".dvi");
+  paths.ps = paths.work / FsPath(paths.stem + ".ps");
+  paths.pages = paths.work / "pages";
+  paths.pageCache = paths.work / "page-cache";
+  paths.graphicBoxes = paths.work / "boxes";
+  paths.companionData = paths.work / "figures.tex";
+  return paths;
+}
+
+}  // namespace kolvane

@@ -1,0 +1,110 @@
+#include "docbuild/build_state.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "test_support.h"
+
+namespace kolvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(BuildStateTest, RoundTripKeepsBlanksInPaths) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX absolute paths; Windows normalises them with backslashes";
+#else
+  BuildState state;
+  state.fingerprint = "abc";
+  state.complete = true;
+  state.figures = 3;
+  state.inputs.push_back({"/a b/main.tex", 12, -5, "00ff"});
+  state.inputs.push_back({"/usr/share/texmf/tex/latex/preview/preview.sty", 1, 2, "aa"});
+  state.outputs.push_back({"/a b/figs/x y.pdf", 7, 99, "ee"});
+  const std::string text = SerializeState(state, "/a b");
+  EXPECT_NE(std::string::npos, text.find(" figs/x y.pdf\n")) << text;
+  BuildState back;
+  ASSERT_TRUE(ParseState(text, "/a b", back));
+  EXPECT_EQ(text, SerializeState(back, "/a b"));
+  EXPECT_EQ("/a b/figs/x y.pdf", back.outputs.at(0).path);
+
+  // A copy of the document's directory refers to its own files; files elsewhere stay put.
+  ASSERT_TRUE(ParseState(text, "/copy", back));
+  EXPECT_EQ("/copy/main.tex", back.inputs.at(0).path);
+  EXPECT_EQ("/usr/share/texmf/tex/latex/preview/preview.sty", back.inputs.at(1).path);
+  EXPECT_EQ("/copy/figs/x y.pdf", back.outputs.at(0).path);
+
+  EXPECT_FALSE(ParseState("something else\n", "/a b", back));
+  EXPECT_FALSE(ParseState("kolvane build state 4\ninput 1 2\nend\n", "/a b", back));
+  // A state that came from elsewhere or was cut short is none.
+  const std::string written = SerializeState(state, "/a b");
+  for (const std::string& bad : std::vector<std::string>{
+           written.substr(0, written.size() - 4), written.substr(0, written.find("figures")),
+           "kolvane build state 4\nfigures -7\nend\n", "kolvane build state 4\nfigures many\nend\n",
+           written + "input 1 2 abc /x\n", std::string("kolvane build state 2\nend\n")}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(ParseState(bad, "/a b", back));
+  }
+#endif
+}
+
+TEST(BuildStateTest, AStateOfTheFormatBeforeIsReadButBuildsAgain) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX absolute paths";
+#else
+  // Written before dvips's inputs were recorded: complete then, but a header may have changed.
+  const std::string older =
+      "kolvane build state 3\nfingerprint f\ncomplete 1\nfigures 1\n"
+      "input 3 4 aa main.tex\noutput 5 6 bb fig.pdf\nend\n";
+  BuildState state;
+  ASSERT_TRUE(ParseState(older, "/doc", state));
+  EXPECT_FALSE(state.complete);
+  EXPECT_FALSE(UpToDate(state, "f"));
+  ASSERT_EQ(1u, state.outputs.size());
+  EXPECT_EQ("/doc/fig.pdf", state.outputs[0].path);
+  EXPECT_EQ(0u, SerializeState(state, "/doc").rfind("kolvane build state 4\n", 0));
+#endif
+}
+
+TEST(BuildStateTest, TouchedButUnchangedIsTheSame) {
+  test::ScopedTempDir dir;
+  const fs::path file = dir.path() / "fig.eps";
+  test::WriteFile(file, "%!PS one");
+  FileStamp stamp;
+  ASSERT_TRUE(StampFile(file.string(), stamp));
+  EXPECT_TRUE(StillTheSame(stamp));
+
+  fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
+  EXPECT_TRUE(StillTheSame(stamp)) << "same bytes, new time";
+  test::WriteFile(file, "%!PS two");
+  EXPECT_FALSE(StillTheSame(stamp)) << "same size, new bytes";
+  fs::remove(file);
+  EXPECT_FALSE(StillTheSame(stamp));
+}
+
+TEST(BuildStateTest, UpToDateNeedsACompleteRunAndUnchangedFiles) {
+  test::ScopedTempDir dir;
+  const fs::path input = dir.path() / "main.tex";
+  const fs::path output = dir.path() / "fig.pdf";
+  test::WriteFile(input, "\\documentclass{article}");
+  test::WriteFile(output, "%PDF");
+  BuildState state;
+  state.fingerprint = "f";
+  state.complete = true;
+  state.inputs.resize(1);
+  state.outputs.resize(1);
+  ASSERT_TRUE(StampFile(input.string(), state.inputs[0]));
+  ASSERT_TRUE(StampFile(output.string(), state.outputs[0]));
+
+  EXPECT_TRUE(UpToDate(state, "f"));
+  EXPECT_FALSE(UpToDate(state, "other version"));
+  state.complete = false;
+  EXPECT_FALSE(UpToDate(state, "f"));
+  state.complete = true;
+  fs::remove(output);
+  EXPECT_FALSE(UpToDate(state, "f")) << "a PDF that is gone is made again";
+}
+
+}  // namespace
+}  // namespace kolvane

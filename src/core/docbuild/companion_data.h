@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "docbuild/latex_log.h"
+#include "docbuild/page_split.h"
+
+namespace kolvane {
+
+/// The PDF one page's use of a graphic shows, and how far it reaches past the graphic's box.
+struct CompanionUse {
+  int page = 0;
+  std::filesystem::path pdf;
+  PageMargins margins;
+};
+
+/// What kolvane.sty reads under pdflatex: for the n-th use of each name as the document writes
+/// it, `\kolvaneuse{NAME}{n}{PDF}{left}{bottom}{right}{top}`, the PDF relative to `documentDir`
+/// and the margins in bp. Uses are counted in the order latex met them, `uses` or not.
+std::string CompanionData(const LatexLog& log, const std::vector<CompanionUse>& uses,
+                          const std::filesystem::path& documentDir);
+
+}  // namespace kolvane

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "docbuild/build.h"
+#include "docbuild/latex_log.h"
+#include "docbuild/tex_tools.h"
+
+namespace kolvane {
+
+/// What latex's run of the real master file left behind.
+struct LatexPass {
+  bool ran = false;  // the build directory is ready and latex wrote a log
+  bool cancelled = false;
+  LatexLog log;  // figure names normalised
+  /// Every file latex read outside the build directory.
+  std::vector<std::string> inputs;
+  /// LaTeX errors, or latex stopped before the end of the document.
+  bool errors = false;
+  std::vector<BuildMessage> messages;
+};
+
+/// Makes the build directory (refusing a link or a file in its place), puts the hook there and
+/// runs latex once on the master file with the hook read first. A run longer than `timeout`
+/// seconds (0: no limit) is ended, and nothing of it is read.
+LatexPass RunLatexPass(const TexTools& tools, int timeout = 0);
+
+/// What the last latex run left in the build directory, read as RunLatexPass reads it: its log,
+/// and its recorder's files besides `inputs`. For a build in which only graphics changed, each
+/// keeping its bounding box, that run's DVI still holds: psfrag finds its tags at dvips time.
+LatexPass ReadLatexOutput(const BuildPaths& paths, std::vector<std::string> inputs);
+
+}  // namespace kolvane

@@ -1,0 +1,152 @@
+#include "docbuild/plan.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string_view>
+
+#include "docbuild/build.h"
+#include "platform/utf8_path.h"
+
+namespace kolvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The graphic file latex found for `resolved`: beside the master file, or, when kpathsea found
+/// it elsewhere, the file the recorder saw; empty when neither is there.
+fs::path SourceFile(const BuildPaths& paths, const std::string& resolved,
+                    const std::vector<std::string>& inputs) {
+  const fs::path name = FsPath(resolved).lexically_normal();
+  const fs::path local = name.is_absolute() ? name : (paths.dir / name).lexically_normal();
+  std::error_code ec;
+  if (fs::is_regular_file(local, ec)) return local;
+  const std::string suffix = "/" + GenericPathText(name);
+  for (const std::string& input : inputs)
+    if (const std::string generic = GenericPathText(FsPath(input));
+        generic.size() > suffix.size() &&
+        generic.compare(generic.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+        fs::is_regular_file(FsPath(input), ec))
+      return FsPath(input);
+  return {};
+}
+
+/// What the document's epstopdf options make of pdflatex's own conversion of an EPS.
+struct Conversion {
+  bool epsFirst = false;   // pdflatex takes the EPS before its PDF
+  bool elsewhere = false;  // and converts it into a name or place of the document's choosing
+};
+
+Conversion ConversionOf(const GraphicsOrder& order) {
+  Conversion conversion;
+  conversion.epsFirst = order.epsFirst;
+  std::string_view options = order.epstopdfOptions;
+  while (!options.empty()) {
+    const std::string_view option = options.substr(0, options.find(','));
+    options.remove_prefix(std::min(options.size(), option.size() + 1));
+    if (option == "prepend") conversion.epsFirst = true;
+    if (option.substr(0, 7) == "suffix=" || option.substr(0, 7) == "outdir=")
+      conversion.elsewhere = true;
+  }
+  return conversion;
+}
+
+}  // namespace
+
+FigureReport FigureReportOf(const PlannedFigure& figure, const BuildPaths& paths) {
+  FigureReport report;
+  if (!figure.uses.empty()) {
+    report.sourceFile = figure.uses.front().currentFile;
+    report.line = figure.uses.front().line;
+  }
+  report.graphic = figure.display;
+  report.pdf = InsideByName(figure.target, paths.dir) ? RelativeText(figure.target, paths.dir)
+                                                      : PathText(figure.target);
+  return report;
+}
+
+std::string RelativeText(const fs::path& path, const fs::path& base) {
+  const fs::path relative = path.lexically_relative(base);
+  return relative.empty() ? PathText(path) : GenericPathText(relative);
+}
+
+bool InsideByName(const fs::path& path, const fs::path& dir) {
+  const fs::path relative = path.lexically_relative(dir);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+bool InsideResolved(const fs::path& path, const fs::path& dir) {
+  std::error_code ec;
+  const fs::path realDir = fs::canonical(dir, ec);
+  if (ec) return false;
+  // The file itself may be a link: it is replaced, never followed. Its directory decides.
+  const fs::path realParent = fs::weakly_canonical(path.parent_path(), ec);
+  return !ec && InsideByName(realParent / path.filename(), realDir);
+}
+
+std::vector<PlannedFigure> PlanFigures(const BuildPaths& paths, const LatexLog& log,
+                                       const std::vector<std::string>& inputs) {
+  std::vector<PlannedFigure> figures;
+  std::map<fs::path, size_t> byTarget;
+  const Conversion conversion = ConversionOf(log.order);
+  std::set<fs::path> read;
+  for (const std::string& input : inputs) read.insert(FsPath(input).lexically_normal());
+  for (const PageUse& use : log.pages) {
+    fs::path source = SourceFile(paths, use.resolved, inputs);
+    const bool found = !source.empty();
+    if (!found) source = (paths.dir / FsPath(use.resolved)).lexically_normal();
+    const std::string targetName = TargetPdfFor(use.written, use.resolved, conversion.epsFirst);
+    const fs::path target = source.parent_path() / FsPath(targetName).filename();
+    const bool convertedByPdflatex = targetName.ends_with("-eps-converted-to.pdf");
+    auto [it, added] = byTarget.emplace(target, figures.size());
+    if (added) {
+      PlannedFigure figure;
+      figure.source = source;
+      figure.target = target;
+      figure.display =
+          InsideByName(source, paths.dir) ? RelativeText(source, paths.dir) : PathText(source);
+      // A name the log gives cut or garbled must not become a PDF somewhere else.
+      if (!found)
+        figure.failure = "latex named a graphic file that is not there: " + PathText(source);
+      else if (!read.contains(source))
+        figure.failure = "latex did not read " + PathText(source) +
+                         ", which its log names as a graphic; nothing is made of it";
+      else if (!InsideResolved(target, paths.dir))
+        figure.failure = "its PDF would go outside the document's directory: " + PathText(target);
+      else if (convertedByPdflatex && conversion.elsewhere)
+        figure.failure =
+            "pdflatex converts this EPS itself, and the document's epstopdf options (suffix=, "
+            "outdir=) put the result where kolvane cannot know it; without them kolvane's PDF "
+            "is used";
+      figures.push_back(std::move(figure));
+    }
+    figures[it->second].uses.push_back(use);
+  }
+  // A graphic latex found no file of counts with the rest, and fails; its use has no page.
+  std::vector<std::string> missingSeen;
+  for (const MissingGraphic& missing : log.missing) {
+    if (std::find(missingSeen.begin(), missingSeen.end(), missing.written) != missingSeen.end())
+      continue;
+    missingSeen.push_back(missing.written);
+    PlannedFigure figure;
+    figure.display = missing.written;
+    PageUse use;
+    use.line = missing.line;
+    use.currentFile = missing.currentFile;
+    use.written = missing.written;
+    figure.uses.push_back(use);
+    figure.failure = "latex found no file of that name (" +
+                     (missing.currentFile.empty() ? "" : missing.currentFile + ":") +
+                     std::to_string(missing.line) + ")";
+    figures.push_back(std::move(figure));
+  }
+  // A LaTeX error while a graphic was typeset spoils that graphic's page.
+  for (const LogError& error : log.errors)
+    for (PlannedFigure& figure : figures)
+      if (!error.figure.empty() && figure.failure.empty() &&
+          FsPath(error.figure).lexically_normal() == FsPath(figure.display).lexically_normal())
+        figure.failure = "a LaTeX error in this figure (see above)";
+  return figures;
+}
+
+}  // namespace kolvane

@@ -1,0 +1,64 @@
+#include "docbuild/recorder.h"
+
+#include <gtest/gtest.h>
+
+namespace kolvane {
+namespace {
+
+TEST(RecorderTest, InputsAbsoluteOnceEach) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX absolute paths; Windows normalises them with backslashes";
+#else
+  const auto inputs = RecordedInputs(
+      "PWD /home/me/thesis\n"
+      "INPUT /usr/share/texlive/texmf-dist/tex/latex/base/report.cls\n"
+      "INPUT ./chapters/intro.tex\r\n"
+      "OUTPUT main.kolvane/main.log\n"
+      "INPUT chapters/../chapters/intro.tex\n"
+      "INPUT figures//plot with blank.eps\n");
+  EXPECT_EQ((std::vector<std::string>{"/usr/share/texlive/texmf-dist/tex/latex/base/report.cls",
+                                      "/home/me/thesis/chapters/intro.tex",
+                                      "/home/me/thesis/figures/plot with blank.eps"}),
+            inputs);
+#endif
+}
+
+#ifdef _WIN32
+TEST(RecorderTest, WindowsFormsOfMiktexAndTexLive) {
+  struct Case {
+    const char* tex;
+    const char* fls;
+  } cases[] = {
+      {"MiKTeX",
+       "PWD C:\\Users\\J\xc3\xbcrgen M\xc3\xbcller\\thesis\n"
+       "INPUT C:\\texmf\\tex\\latex\\base\\report.cls\r\n"
+       "INPUT C:\\Users\\J\xc3\xbcrgen M\xc3\xbcller\\thesis\\main.tex\n"
+       "INPUT .\\chapters\\intro.tex\n"
+       "INPUT chapters\\..\\chapters\\intro.tex\n"
+       "INPUT c:\\users\\J\xc3\xbcrgen M\xc3\xbcller\\thesis\\fig.eps\n"},
+      {"TeX Live",
+       "PWD C:/Users/J\xc3\xbcrgen M\xc3\xbcller/thesis\n"
+       "INPUT C:/texmf/tex/latex/base/report.cls\n"
+       "INPUT ./main.tex\n"
+       "OUTPUT main.kolvane/main.log\n"
+       "INPUT ./chapters/intro.tex\n"
+       "INPUT C:/Users/J\xc3\xbcrgen M\xc3\xbcller/thesis//chapters/intro.tex\n"
+       "INPUT C:/users/J\xc3\xbcrgen M\xc3\xbcller/thesis/fig.eps\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tex);
+    EXPECT_EQ((std::vector<std::string>{
+                  "C:\\texmf\\tex\\latex\\base\\report.cls",
+                  "C:\\Users\\J\xc3\xbcrgen M\xc3\xbcller\\thesis\\main.tex",
+                  "C:\\Users\\J\xc3\xbcrgen M\xc3\xbcller\\thesis\\chapters\\intro.tex",
+                  "C:\\users\\J\xc3\xbcrgen M\xc3\xbcller\\thesis\\fig.eps"}),
+              RecordedInputs(c.fls));
+  }
+  // A name rooted without a drive is on the drive of the run's directory.
+  EXPECT_EQ(std::vector<std::string>{"D:\\texmf\\tex\\kolvane.sty"},
+            RecordedInputs("PWD D:\\doc\nINPUT \\texmf\\tex\\kolvane.sty\n"));
+}
+#endif
+
+}  // namespace
+}  // namespace kolvane

@@ -1,0 +1,38 @@
+#include "docbuild/state_after.h"
+
+#include <map>
+
+#include "docbuild/build_hook_text.h"
+#include "docbuild/file_hash.h"
+#include "platform/utf8_path.h"
+
+namespace kolvane {
+
+std::string BuildFingerprint() {
+  return HashBytes(std::string(KOLVANE_VERSION) + "\n" + kBuildHookTex);
+}
+
+BuildState StateAfter(const BuildState& previous, const std::vector<std::string>& inputs,
+                      const std::vector<std::filesystem::path>& graphics,
+                      const std::vector<FileStamp>& written, int figures, bool complete) {
+  BuildState state;
+  state.fingerprint = BuildFingerprint();
+  state.complete = complete;
+  state.figures = figures;
+  for (const std::string& input : inputs) {
+    FileStamp stamp;
+    if (StampFile(input, stamp)) state.inputs.push_back(std::move(stamp));
+  }
+  for (const std::filesystem::path& graphic : graphics) {
+    FileStamp stamp;
+    if (StampFile(PathText(graphic), stamp)) state.inputs.push_back(std::move(stamp));
+  }
+  std::map<std::string, FileStamp> outputs;
+  for (const FileStamp& stamp : previous.outputs) outputs[stamp.path] = stamp;
+  for (const FileStamp& stamp : written)
+    if (!stamp.path.empty()) outputs[stamp.path] = stamp;
+  for (auto& [path, stamp] : outputs) state.outputs.push_back(stamp);
+  return state;
+}
+
+}  // namespace kolvane

@@ -1,0 +1,122 @@
+#include "docbuild/typeset.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "docbuild/build_paths.h"
+#include "docbuild/companion_sty_text.h"
+#include "docbuild/latex_log.h"
+#include "docbuild/tex_tools.h"
+#include "platform/disk.h"
+#include "platform/utf8_path.h"
+
+namespace kolvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// latexmk's own bound: a document whose references never settle is not run for ever.
+constexpr int kMaxPasses = 5;
+
+}  // namespace
+
+bool AsksForRerun(std::string_view log) {
+  for (std::string_view asks :
+       {"Rerun to get", "Label(s) may have changed", "Rerun LaTeX", "Please rerun LaTeX"})
+    if (log.find(asks) != std::string_view::npos) return true;
+  return false;
+}
+
+TypesetResult BuildAndTypeset(const BuildOptions& options, const BuildEvents& events,
+                              ProcessRunner& runner) {
+  TypesetResult result;
+  const BuildPaths paths = BuildPathsFor(options.master);
+  auto say = [&events](BuildMessage::Kind kind, std::string text) {
+    if (events.message) events.message({kind, std::move(text)});
+  };
+  const TexTools tools{paths, runner, options.verbose, options.cancel};
+  bool rerun = false;
+  // What the figures' last build that did something said: a label's reference that the first
+  // build could not resolve is resolved by a later one.
+  std::vector<BuildMessage> said;
+  auto tell = [&] {
+    for (const BuildMessage& message : said)
+      if (events.message) events.message(message);
+    said.clear();
+  };
+  for (;;) {
+    std::vector<BuildMessage> round;
+    BuildEvents collecting;
+    collecting.progress = events.progress;
+    collecting.message = [&round](const BuildMessage& message) { round.push_back(message); };
+    result.figures = Build(options, collecting, runner);
+    if (!result.figures.upToDate || result.passes == 0) said = std::move(round);
+    if (!result.figures.ok || result.figures.cancelled) {
+      tell();
+      return result;
+    }
+    if (result.passes > 0 && result.figures.upToDate && !rerun) break;
+    if (result.passes == kMaxPasses) {
+      tell();
+      say(BuildMessage::Kind::kWarning,
+          "the references did not settle after " + std::to_string(kMaxPasses) + " pdflatex runs");
+      return result;
+    }
+
+    std::string error;
+    if (!WriteFileIfChanged(PathText(paths.work / "kolvane.sty"), kCompanionSty, error)) {
+      tell();
+      say(BuildMessage::Kind::kError, error);
+      return result;
+    }
+    // The companion package is written into the build directory, searched first; where
+    // kpathsea cannot search it, the package is named by its path.
+    const std::string companion =
+        KpathseaCanSearch(paths.work)
+            ? "\\RequirePackage{kolvane}"
+            : TexCommand(
+                  "RequirePackage",
+                  "./" + GenericPathText(paths.work.lexically_relative(paths.dir)) + "/kolvane");
+    Program pdflatex = tools.Tool(
+        {"pdflatex", "-interaction=nonstopmode", "-file-line-error", "-jobname=" + paths.stem,
+         companion + TexInput(PathText(paths.master.filename()))},
+        "pdflatex");
+    pdflatex.environment.push_back(SearchPathFirst("TEXINPUTS", paths.work));
+    const ProgramResult ran = runner.RunOne(pdflatex, options.cancel);
+    ++result.passes;
+    if (ran.cancelled) {
+      result.figures.cancelled = true;
+      return result;
+    }
+    if (std::string why = ToolFailure(pdflatex, ran, "pdflatex", false); !why.empty()) {
+      tell();
+      say(BuildMessage::Kind::kError, why);
+      return result;
+    }
+    const fs::path logFile = paths.dir / FsPath(paths.stem + ".log");
+    std::string log;
+    if (!ReadWholeFile(PathText(logFile), log, error)) {
+      say(BuildMessage::Kind::kError, "pdflatex wrote no log: " + error);
+      return result;
+    }
+    const LatexLog parsed = ParseLatexLog(log);
+    if (!parsed.errors.empty() || ran.exitCode != 0) {
+      tell();
+      for (const LogError& latexError : parsed.errors)
+        say(BuildMessage::Kind::kLatexError, FormatError(latexError));
+      say(BuildMessage::Kind::kError, "pdflatex failed (exit status " +
+                                          std::to_string(ran.exitCode) + "); see " +
+                                          PathText(logFile));
+      return result;
+    }
+    // Its .aux may now define what a label refers to: the next build of the figures sees it,
+    // and starts no tool when nothing they read changed.
+    rerun = AsksForRerun(log);
+  }
+  tell();
+  result.typeset = true;
+  return result;
+}
+
+}  // namespace kolvane

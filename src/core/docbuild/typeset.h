@@ -1,0 +1,23 @@
+#pragma once
+
+#include "docbuild/build.h"
+
+namespace kolvane {
+
+struct TypesetResult {
+  BuildResult figures;   // the last build of the figures
+  int passes = 0;        // pdflatex runs
+  bool typeset = false;  // pdflatex wrote the document's PDF and its references settled
+};
+
+/// `kolvane build --pdf`: builds the figures, then runs pdflatex on the master file with the
+/// companion package brought in from the command line (the job name kept), as often as its
+/// references need, building the figures again between runs where a label's reference changed.
+/// Stops at the first build that fails.
+TypesetResult BuildAndTypeset(const BuildOptions& options, const BuildEvents& events,
+                              ProcessRunner& runner = SystemRunner());
+
+/// True when pdflatex's log asks for another run: references or labels not settled yet.
+bool AsksForRerun(std::string_view log);
+
+}  // namespace kolvane
