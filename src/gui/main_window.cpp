@@ -19,12 +19,12 @@
 #include <QVBoxLayout>
 #include <thread>
 
-#include "docbuild/last_build.h"
 #include "build_panel.h"
 #include "build_process.h"
 #include "build_view.h"
 #include "busy_scope.h"
 #include "dialogs.h"
+#include "docbuild/last_build.h"
 #include "editor_command.h"
 #include "figure_viewer.h"
 #include "form1.h"

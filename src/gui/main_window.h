@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "docbuild/build.h"
 #include "build_process.h"
+#include "docbuild/build.h"
 #include "figure_gallery.h"
 #include "platform/process_runner.h"
 

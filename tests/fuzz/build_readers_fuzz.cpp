@@ -21,6 +21,7 @@
 #include "docbuild/latex_log.h"
 #include "docbuild/page_keys.h"
 #include "docbuild/page_split.h"
+#include "docbuild/path_inside.h"
 #include "docbuild/pdf_crop.h"
 #include "docbuild/pdf_info.h"
 #include "docbuild/pdf_write.h"

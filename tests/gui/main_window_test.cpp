@@ -15,9 +15,9 @@
 #include <QTest>
 #include <filesystem>
 
-#include "docbuild/tex_tools.h"
 #include "build_panel.h"
 #include "counting_runner.h"
+#include "docbuild/tex_tools.h"
 #include "figure_gallery.h"
 #include "figure_viewer.h"
 #include "form1.h"

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "docbuild/build.h"
 #include "cli.h"
+#include "docbuild/build.h"
 #include "platform/disk.h"
 #include "platform/utf8_path.h"
 #include "test_support.h"

@@ -13,6 +13,7 @@
 #include "docbuild/graphic_boxes.h"
 #include "docbuild/latex_pass.h"
 #include "docbuild/page_split.h"
+#include "docbuild/path_inside.h"
 #include "docbuild/pdf_write.h"
 #include "docbuild/plan.h"
 #include "docbuild/state_after.h"
@@ -342,33 +343,6 @@ BuildResult Run::Go() {
 }
 
 }  // namespace
-
-const char* StageName(BuildStage stage) {
-  switch (stage) {
-    case BuildStage::kLatex:
-      return "latex";
-    case BuildStage::kDvips:
-      return "dvips";
-    case BuildStage::kConverting:
-      return "converting";
-    case BuildStage::kWriting:
-      return "writing";
-  }
-  return "";
-}
-
-std::string TargetPdfFor(const std::string& written, const std::string& resolved, bool epsFirst) {
-  const fs::path source = FsPath(resolved).lexically_normal();
-  if (FsPath(written).extension() == ".eps" || (epsFirst && source.extension() == ".eps"))
-    return GenericPathText(source.parent_path() /
-                           FsPath(PathText(source.stem()) + "-eps-converted-to.pdf"));
-  fs::path base = source;
-  // "fig.eps.gz" has two extensions to drop.
-  if (base.extension() == ".gz" || base.extension() == ".Z" || base.extension() == ".bz2")
-    base.replace_extension();
-  base.replace_extension(".pdf");
-  return GenericPathText(base);
-}
 
 BuildResult Build(const BuildOptions& options, const BuildEvents& events, ProcessRunner& runner) {
   return Run(options, events, runner).Go();

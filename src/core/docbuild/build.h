@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "docbuild/types.h"
 #include "platform/process_runner.h"
 
 namespace kolvane {
@@ -21,41 +22,11 @@ struct BuildOptions {
   const Cancellation* cancel = nullptr;
 };
 
-enum class BuildStage { kLatex, kDvips, kConverting, kWriting };
-
-/// "latex", "dvips", "converting", "writing".
-const char* StageName(BuildStage stage);
-
-/// A line for the user. Front ends add their own prefix to kolvane's own lines; LaTeX's
-/// errors are shown as `file:line: message (figure ...)`, as they stand.
-struct BuildMessage {
-  enum class Kind { kLatexError, kError, kWarning };
-  Kind kind = Kind::kError;
-  std::string text;
-};
-
 struct BuildEvents {
   /// A stage begins or moves on.
   std::function<void(BuildStage stage, int done, int total)> progress;
   /// An error or a warning, always shown.
   std::function<void(const BuildMessage& message)> message;
-};
-
-enum class FigureOutcome {
-  kMade,       // its PDF was written
-  kUnchanged,  // its PDF already held these bytes
-  kKept,       // a PDF kolvane did not write is in its place
-  kFailed,
-};
-
-/// What became of one graphic of the document.
-struct FigureReport {
-  std::string sourceFile;  // the TeX file that uses it first, as latex named it
-  int line = 0;            // and the line there
-  std::string graphic;     // relative to the master's directory where it lies inside
-  std::string pdf;         // its PDF, likewise
-  FigureOutcome outcome = FigureOutcome::kFailed;
-  std::vector<std::string> messages;  // why it failed, or what to know about it
 };
 
 struct BuildResult {
@@ -81,12 +52,5 @@ bool CleanBuild(const std::string& master, std::string& message);
 /// `--clean-pdf`: removes the PDFs the last builds wrote, as they wrote them; a PDF changed since
 /// is kept and named. Returns false when something could not be removed.
 bool CleanBuildPdfs(const std::string& master, const std::function<void(const std::string&)>& say);
-
-/// Where a graphic's PDF goes so that pdflatex uses it, relative like `resolved`: beside the
-/// resolved file as `<base>.pdf`, or, for a name written with ".eps" or an EPS that pdflatex
-/// takes before its PDF (`epsFirst`), the file pdflatex's own EPS conversion would make and then
-/// use, `<base>-eps-converted-to.pdf`.
-std::string TargetPdfFor(const std::string& written, const std::string& resolved,
-                         bool epsFirst = false);
 
 }  // namespace kolvane

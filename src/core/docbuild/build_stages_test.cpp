@@ -10,6 +10,7 @@
 #include "docbuild/build_paths.h"
 #include "docbuild/build_state.h"
 #include "docbuild/page_split.h"
+#include "docbuild/path_inside.h"
 #include "docbuild/pdf_write.h"
 #include "docbuild/plan.h"
 #include "fake_tex_runner.h"
@@ -310,7 +311,7 @@ TEST(BuildStagesTest, WritesEachPdfReportsEachFigureAndRemembersWhatItSaw) {
 TEST(PageSplitTest, APageGrowsByWhatItDrawsBeyondTheGraphic) {
   struct Case {
     const char* name;
-    double ink[4];  // around the graphic's origin, as measured on a page grown by 1000
+    Box ink;  // around the graphic's origin, as measured on a page grown by 1000
     PageMargins margins;
   } cases[] = {
       {"all inside", {1, 1, 99, 49}, {}},
@@ -320,7 +321,7 @@ TEST(PageSplitTest, APageGrowsByWhatItDrawsBeyondTheGraphic) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const double measured[4] = {c.ink[0] + 1000, c.ink[1] + 1000, c.ink[2] + 1000, c.ink[3] + 1000};
+    const Box measured = {c.ink[0] + 1000, c.ink[1] + 1000, c.ink[2] + 1000, c.ink[3] + 1000};
     const PageMargins margins = c.ink[2] > c.ink[0] ? MarginsFor(measured, 1000, 100, 50)
                                                     : MarginsFor(c.ink, 1000, 100, 50);
     EXPECT_DOUBLE_EQ(c.margins.left, margins.left);
@@ -328,7 +329,7 @@ TEST(PageSplitTest, APageGrowsByWhatItDrawsBeyondTheGraphic) {
     EXPECT_DOUBLE_EQ(c.margins.right, margins.right);
     EXPECT_DOUBLE_EQ(c.margins.top, margins.top);
   }
-  EXPECT_EQ((std::vector<std::array<double, 4>>{{0.5, 1, 389, 72.9}}),
+  EXPECT_EQ((std::vector<Box>{{0.5, 1, 389, 72.9}}),
             InkBoxes({"%%BoundingBox: 0 1 389 73", "%%HiResBoundingBox: 0.5 1 389 72.9"}));
 }
 

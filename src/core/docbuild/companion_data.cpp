@@ -3,6 +3,7 @@
 #include <map>
 
 #include "docbuild/numbers.h"
+#include "docbuild/path_inside.h"
 #include "docbuild/plan.h"
 
 namespace kolvane {

@@ -6,6 +6,7 @@
 #include "docbuild/build_paths.h"
 #include "docbuild/build_state.h"
 #include "docbuild/latex_pass.h"
+#include "docbuild/path_inside.h"
 #include "docbuild/plan.h"
 #include "docbuild/recorder.h"
 #include "platform/disk.h"

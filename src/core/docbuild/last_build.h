@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "docbuild/build.h"
+#include "docbuild/types.h"
 
 namespace kolvane {
 

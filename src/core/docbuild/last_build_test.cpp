@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "docbuild/build.h"
 #include "fake_tex_runner.h"
 #include "test_support.h"
 

@@ -190,7 +190,7 @@ LatexLog ParseLatexLog(std::string_view log) {
     } else if (StartsWith(line, hook::kPageBox)) {
       if (!result.pages.empty() &&
           !ReadNumbers(line.substr(hook::kPageBox.size()), result.pages.back().box))
-        std::fill(std::begin(result.pages.back().box), std::end(result.pages.back().box), 0.0);
+        result.pages.back().box = {};
     } else if (StartsWith(line, hook::kPageSize)) {
       if (!result.pages.empty())
         result.pages.back().size = std::string(line.substr(hook::kPageSize.size()));

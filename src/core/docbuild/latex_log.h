@@ -4,21 +4,9 @@
 #include <string_view>
 #include <vector>
 
-namespace kolvane {
+#include "docbuild/types.h"
 
-/// One page of the build run's DVI file and the graphic it holds, as the hook wrote it.
-struct PageUse {
-  int page = 0;             // 1-based, in shipping order
-  int line = 0;             // input line of the \includegraphics
-  std::string type;         // graphics type: "eps" or "ps"
-  std::string currentFile;  // the source file being read then
-  std::string written;      // the name as the document writes it
-  std::string resolved;     // the file latex found, relative to the master's directory
-  /// The graphic's own box in bp (llx, lly, urx, ury), which its page was cropped to; all 0
-  /// when the log did not give it.
-  double box[4] = {0, 0, 0, 0};
-  std::string size;  // the size the document asks for, as TeX wrote it; empty when not given
-};
+namespace kolvane {
 
 /// A LaTeX error as `file:line: message`, with the graphic being typeset when it happened.
 struct LogError {

@@ -6,6 +6,7 @@
 #include "docbuild/build_hook_text.h"
 #include "docbuild/companion_sty_text.h"
 #include "docbuild/deadline.h"
+#include "docbuild/path_inside.h"
 #include "docbuild/plan.h"
 #include "docbuild/recorder.h"
 #include "docbuild/runaway.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "docbuild/build.h"
 #include "docbuild/latex_log.h"
 #include "docbuild/tex_tools.h"
+#include "docbuild/types.h"
 
 namespace kolvane {
 

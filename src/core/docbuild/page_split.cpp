@@ -143,7 +143,7 @@ std::string OutputPattern(const fs::path& pages, size_t k) {
   return pattern + "/" + std::to_string(k) + "-%d.pdf";
 }
 
-PageMargins MarginsFor(const double (&ink)[4], double measuring, double width, double height) {
+PageMargins MarginsFor(const Box& ink, double measuring, double width, double height) {
   PageMargins margins;
   if (width <= 0 || height <= 0 || ink[2] <= ink[0] || ink[3] <= ink[1]) return margins;
   auto beyond = [](double overhang) { return overhang > 0 ? overhang + kInkPad : 0.0; };
@@ -154,20 +154,20 @@ PageMargins MarginsFor(const double (&ink)[4], double measuring, double width, d
   return margins;
 }
 
-std::vector<std::array<double, 4>> InkBoxes(const std::vector<std::string>& lines) {
+std::vector<Box> InkBoxes(const std::vector<std::string>& lines) {
   constexpr std::string_view kBox = "%%HiResBoundingBox:";
-  std::vector<std::array<double, 4>> boxes;
+  std::vector<Box> boxes;
   for (const std::string& line : lines) {
     if (line.rfind(kBox, 0) != 0) continue;
     // A box that cannot be read still stands for its page: the pages must stay counted.
-    std::array<double, 4> box{};
+    Box box{};
     if (!ReadNumbers(std::string_view(line).substr(kBox.size()), box)) box = {};
     boxes.push_back(box);
   }
   return boxes;
 }
 
-CutPage CutToInk(std::string_view drawn, const double (&ink)[4], const double (&box)[4]) {
+CutPage CutToInk(std::string_view drawn, const Box& ink, const Box& box) {
   CutPage cut;
   const PdfInfo info = InspectPdf(drawn);
   if (info.pages != 1) {
@@ -177,7 +177,7 @@ CutPage CutToInk(std::string_view drawn, const double (&ink)[4], const double (&
   // The page as drawn: the graphic's box, grown by the measuring margin on every side.
   const double width = info.width - 2 * kMeasuringMargin;
   const double height = info.height - 2 * kMeasuringMargin;
-  const bool boxKnown = box[2] > box[0] && box[3] > box[1];
+  const bool boxKnown = BoxKnown(box);
   if (width <= 0 || height <= 0 ||
       (boxKnown && (std::abs(width - (box[2] - box[0])) > kPageTolerance ||
                     std::abs(height - (box[3] - box[1])) > kPageTolerance))) {
@@ -343,8 +343,7 @@ bool ConvertGroups(const TexTools& tools, const PostScriptPages& postscript,
           paths.pages / (std::to_string(base + g) + "-" + std::to_string(index + 1) + ".pdf");
       std::string drawn;
       if (!ReadWholeFile(PathText(written), drawn, error)) continue;
-      const double ink[4] = {boxes[index][0], boxes[index][1], boxes[index][2], boxes[index][3]};
-      const CutPage cut = CutToInk(drawn, ink, useOnPage[page]->box);
+      const CutPage cut = CutToInk(drawn, boxes[index], useOnPage[page]->box);
       if (!cut.failure.empty()) {
         split.failures[page] = cut.failure;
         continue;

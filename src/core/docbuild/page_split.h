@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -8,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "docbuild/build.h"
 #include "docbuild/latex_log.h"
 #include "docbuild/tex_tools.h"
+#include "docbuild/types.h"
 
 namespace kolvane {
 
@@ -20,24 +19,19 @@ using Chunking = std::vector<std::pair<size_t, size_t>>;
 /// Chunks of pages for `jobs` groups converted side by side, as even as they come.
 Chunking Chunks(size_t pages, int jobs);
 
-/// How far a page grows past the graphic's own box so that everything drawn on it shows, in bp.
-struct PageMargins {
-  double left = 0, bottom = 0, right = 0, top = 0;
-};
-
 /// Each page is drawn grown by this much on every side (bp): more than any label sticks out.
 inline constexpr double kMeasuringMargin = 2000;
 
 /// The margins that take in `ink` (llx lly urx ury, as Ghostscript's bbox device gives it for a
 /// page grown by `measuring` on every side) around a graphic of `width` by `height`.
-PageMargins MarginsFor(const double (&ink)[4], double measuring, double width, double height);
+PageMargins MarginsFor(const Box& ink, double measuring, double width, double height);
 
 /// Ghostscript's name for the PDF of each page of chunk `k` in `pages`: `%d` is the page, and a
 /// `%` of the directory's own name is doubled so that it stands for itself.
 std::string OutputPattern(const std::filesystem::path& pages, size_t k);
 
 /// The `%%HiResBoundingBox:` boxes in Ghostscript's bbox output, page by page.
-std::vector<std::array<double, 4>> InkBoxes(const std::vector<std::string>& lines);
+std::vector<Box> InkBoxes(const std::vector<std::string>& lines);
 
 /// A page as pdfwrite drew it, cut down to its ink.
 struct CutPage {
@@ -49,7 +43,7 @@ struct CutPage {
 /// `drawn` (one page grown by kMeasuringMargin around a graphic of `box`, llx lly urx ury, all
 /// zero when not known) with its MediaBox cut to `ink`, as the bbox device measured that page,
 /// but never inside the graphic's own box.
-CutPage CutToInk(std::string_view drawn, const double (&ink)[4], const double (&box)[4]);
+CutPage CutToInk(std::string_view drawn, const Box& ink, const Box& box);
 
 /// The names in dvips's `%DVIPSBitmapFont: Fa NAME SIZE COUNT` comments, once each, of the fonts
 /// `page` selects by dvips's name for them (Fa); of every such comment where `page` is empty.

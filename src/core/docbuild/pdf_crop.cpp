@@ -84,7 +84,7 @@ bool IsPageObject(std::string_view object) {
 
 }  // namespace
 
-std::optional<std::string> WithMediaBox(std::string_view pdf, const std::array<double, 4>& box) {
+std::optional<std::string> WithMediaBox(std::string_view pdf, const Box& box) {
   // A page object the table does not list still counts for whoever reads the PDF by its text.
   if (InspectPdf(pdf).pages != 1) return std::nullopt;
   const size_t startxref = pdf.rfind("startxref");

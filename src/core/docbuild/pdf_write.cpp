@@ -47,7 +47,7 @@ std::string CheckPagePdf(std::string_view pdf, const PageUse& use, const PageMar
   if (!info.hasContent || info.width < 1 || info.height < 1) return "its PDF is empty";
   const double width = use.box[2] - use.box[0] + margins.left + margins.right;
   const double height = use.box[3] - use.box[1] + margins.bottom + margins.top;
-  const bool boxKnown = use.box[2] > use.box[0] && use.box[3] > use.box[1];
+  const bool boxKnown = BoxKnown(use.box);
   if (boxKnown && (std::abs(info.width - width) > kBoxTolerance ||
                    std::abs(info.height - height) > kBoxTolerance))
     return "its PDF was not cropped to the graphic";

@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "docbuild/build.h"
 #include "docbuild/build_state.h"
 #include "docbuild/latex_log.h"
 #include "docbuild/page_split.h"
 #include "docbuild/plan.h"
+#include "docbuild/types.h"
 
 namespace kolvane {
 

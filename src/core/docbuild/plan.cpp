@@ -5,7 +5,7 @@
 #include <set>
 #include <string_view>
 
-#include "docbuild/build.h"
+#include "docbuild/path_inside.h"
 #include "platform/utf8_path.h"
 
 namespace kolvane {
@@ -65,23 +65,17 @@ FigureReport FigureReportOf(const PlannedFigure& figure, const BuildPaths& paths
   return report;
 }
 
-std::string RelativeText(const fs::path& path, const fs::path& base) {
-  const fs::path relative = path.lexically_relative(base);
-  return relative.empty() ? PathText(path) : GenericPathText(relative);
-}
-
-bool InsideByName(const fs::path& path, const fs::path& dir) {
-  const fs::path relative = path.lexically_relative(dir);
-  return !relative.empty() && *relative.begin() != "..";
-}
-
-bool InsideResolved(const fs::path& path, const fs::path& dir) {
-  std::error_code ec;
-  const fs::path realDir = fs::canonical(dir, ec);
-  if (ec) return false;
-  // The file itself may be a link: it is replaced, never followed. Its directory decides.
-  const fs::path realParent = fs::weakly_canonical(path.parent_path(), ec);
-  return !ec && InsideByName(realParent / path.filename(), realDir);
+std::string TargetPdfFor(const std::string& written, const std::string& resolved, bool epsFirst) {
+  const fs::path source = FsPath(resolved).lexically_normal();
+  if (FsPath(written).extension() == ".eps" || (epsFirst && source.extension() == ".eps"))
+    return GenericPathText(source.parent_path() /
+                           FsPath(PathText(source.stem()) + "-eps-converted-to.pdf"));
+  fs::path base = source;
+  // "fig.eps.gz" has two extensions to drop.
+  if (base.extension() == ".gz" || base.extension() == ".Z" || base.extension() == ".bz2")
+    base.replace_extension();
+  base.replace_extension(".pdf");
+  return GenericPathText(base);
 }
 
 std::vector<PlannedFigure> PlanFigures(const BuildPaths& paths, const LatexLog& log,

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "docbuild/build.h"
 #include "docbuild/build_paths.h"
 #include "docbuild/latex_log.h"
+#include "docbuild/types.h"
 
 namespace kolvane {
 
@@ -30,15 +30,11 @@ std::vector<PlannedFigure> PlanFigures(const BuildPaths& paths, const LatexLog& 
 /// and its PDF (relative to the document where they lie inside), outcome kFailed.
 FigureReport FigureReportOf(const PlannedFigure& figure, const BuildPaths& paths);
 
-/// `path` relative to `base` with "/" between its parts, or `path` as it stands when it has no
-/// relative form.
-std::string RelativeText(const std::filesystem::path& path, const std::filesystem::path& base);
-
-/// True when `path` lies inside `dir` with every link on the way to it resolved, but for `path`
-/// itself (which a writer replaces rather than follows).
-bool InsideResolved(const std::filesystem::path& path, const std::filesystem::path& dir);
-
-/// True when `path` lies inside `dir` by its name.
-bool InsideByName(const std::filesystem::path& path, const std::filesystem::path& dir);
+/// Where a graphic's PDF goes so that pdflatex uses it, relative like `resolved`: beside the
+/// resolved file as `<base>.pdf`, or, for a name written with ".eps" or an EPS that pdflatex
+/// takes before its PDF (`epsFirst`), the file pdflatex's own EPS conversion would make and then
+/// use, `<base>-eps-converted-to.pdf`.
+std::string TargetPdfFor(const std::string& written, const std::string& resolved,
+                         bool epsFirst = false);
 
 }  // namespace kolvane

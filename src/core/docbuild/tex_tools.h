@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "docbuild/build.h"
 #include "docbuild/build_paths.h"
+#include "docbuild/types.h"
 #include "platform/process_runner.h"
 
 namespace kolvane {
