@@ -10,6 +10,7 @@
 #include "docbuild/build_paths.h"
 #include "docbuild/build_state.h"
 #include "docbuild/companion_data.h"
+#include "docbuild/delivery.h"
 #include "docbuild/graphic_boxes.h"
 #include "docbuild/latex_pass.h"
 #include "docbuild/page_split.h"
@@ -54,24 +55,6 @@ BuildState PreviousState(const BuildPaths& paths) {
   return state;
 }
 
-/// What the figure's labels refer to that latex could not resolve, each once.
-std::vector<std::string> UndefinedInLabels(const PlannedFigure& figure, const LatexLog& log) {
-  std::vector<std::string> warnings, seen;
-  for (const UndefinedName& undefined : log.undefined) {
-    if (undefined.figure.empty() ||
-        FsPath(undefined.figure).lexically_normal() != FsPath(figure.display).lexically_normal() ||
-        std::find(seen.begin(), seen.end(), undefined.name) != seen.end())
-      continue;
-    seen.push_back(undefined.name);
-    const std::string file = figure.uses.empty() ? "" : figure.uses.front().currentFile + ":";
-    warnings.push_back(figure.display + ": its labels refer to `" + undefined.name + "' (" + file +
-                       std::to_string(undefined.line) +
-                       "), which the document's .aux file does not define yet: run pdflatex, "
-                       "then kolvane build again");
-  }
-  return warnings;
-}
-
 /// The files the last build read besides its graphics, when only graphics changed since, each
 /// keeping its bounding box: then that build's latex run still holds, and none is needed.
 std::optional<std::vector<std::string>> OnlyDrawingsChanged(const BuildPaths& paths,
@@ -96,20 +79,6 @@ std::optional<std::vector<std::string>> OnlyDrawingsChanged(const BuildPaths& pa
     }
   }
   return others;
-}
-
-/// What the last build recorded of each PDF it wrote, by its path.
-std::map<std::string, const FileStamp*> RecordsOf(const BuildState& previous) {
-  std::map<std::string, const FileStamp*> records;
-  for (const FileStamp& stamp : previous.outputs)
-    records.emplace(PathText(FsPath(stamp.path).lexically_normal()), &stamp);
-  return records;
-}
-
-const FileStamp* RecordAt(const std::map<std::string, const FileStamp*>& records,
-                          const fs::path& target) {
-  const auto record = records.find(PathText(target.lexically_normal()));
-  return record == records.end() ? nullptr : record->second;
 }
 
 /// The pages that show the graphics `drawings` (with the DVI as it was, only their PostScript
@@ -255,67 +224,17 @@ BuildResult Run::Go() {
     if (split.cancelled) return Cancelled();
   }
 
-  int done = 0;
-  std::vector<FileStamp> written;
-  const std::map<std::string, const FileStamp*> records = RecordsOf(previous);
-  // A label that refers to what the document's .aux does not hold yet is redone next time.
-  bool unresolved = false;
-  std::vector<CompanionUse> companion;
-  Progress(BuildStage::kWriting, done, result_.total);
-  for (PlannedFigure& figure : figures) {
-    FigureReport report = FigureReportOf(figure, paths_);
-    std::string failure = figure.failure;
-    if (failure.empty() && !split.converted) failure = "no page was converted";
-    FigurePdfs pdfs;
-    if (failure.empty()) {
-      pdfs = ReadFigurePdfs(figure, split, latex.log.companion);
-      failure = pdfs.failure;
-    }
-    std::vector<std::string> warnings = UndefinedInLabels(figure, latex.log);
-    unresolved = unresolved || !warnings.empty();
-    warnings.insert(warnings.end(), pdfs.warnings.begin(), pdfs.warnings.end());
-    for (const std::string& warning : warnings) {
-      Say({BuildMessage::Kind::kWarning, warning});
-      report.messages.push_back(warning);
-    }
-    // Each look of the graphic gets its PDF; the figure's outcome is its first one's, unless
-    // one is kept or fails.
-    for (size_t k = 0; failure.empty() && k < pdfs.variants.size(); ++k) {
-      const FigureVariant& variant = pdfs.variants[k];
-      const PdfWrite write = WriteFigurePdf(variant.target, figure.source, variant.bytes,
-                                            options_.force, RecordAt(records, variant.target));
-      failure = write.failure;
-      if (!write.written.path.empty()) written.push_back(write.written);
-      if (write.outcome == FigureOutcome::kKept) {
-        const std::string kept = "kept " + RelativeText(variant.target, paths_.dir) + ": " +
-                                 write.kept + " (use --force to replace it)";
-        Say({BuildMessage::Kind::kError, kept});
-        report.messages.push_back(kept);
-        report.outcome = FigureOutcome::kKept;
-        break;
-      }
-      if (k == 0) report.outcome = write.outcome;
-      if (failure.empty())
-        for (size_t use : variant.uses)
-          companion.push_back({figure.uses[use].page, variant.target, variant.margins});
-    }
-    if (report.outcome != FigureOutcome::kKept) {
-      if (failure.empty()) {
-        ++result_.made;
-      } else {
-        report.outcome = FigureOutcome::kFailed;
-        Say({BuildMessage::Kind::kError, figure.display + ": not made: " + failure});
-        report.messages.push_back(failure);
-      }
-    }
-    result_.figures.push_back(std::move(report));
-    Progress(BuildStage::kWriting, ++done, result_.total);
-  }
+  Delivery delivery =
+      DeliverFigures(figures, split, latex.log, previous.outputs, options_.force, paths_,
+                     [this](int done) { Progress(BuildStage::kWriting, done, result_.total); });
+  Say(std::move(delivery.messages));
+  result_.made = delivery.made;
+  result_.figures = std::move(delivery.reports);
   result_.ok = result_.made == result_.total && !latex.errors && !split.errors;
 
   std::string error;
   if (!WriteFileIfChanged(PathText(paths_.companionData),
-                          CompanionData(latex.log, companion, paths_.dir), error))
+                          CompanionData(latex.log, delivery.companion, paths_.dir), error))
     Say({BuildMessage::Kind::kError, error});
 
   std::vector<fs::path> graphics;
@@ -326,8 +245,8 @@ BuildResult Run::Go() {
     if (!InsideByName(FsPath(read), paths_.work) &&
         std::find(inputs.begin(), inputs.end(), read) == inputs.end())
       inputs.push_back(read);
-  BuildState state =
-      StateAfter(previous, inputs, graphics, written, result_.total, result_.ok && !unresolved);
+  BuildState state = StateAfter(previous, inputs, graphics, delivery.written, result_.total,
+                                result_.ok && !delivery.unresolved);
   for (const FileStamp& input : state.inputs)
     if (std::int64_t saved = 0; FileWriteTime(input.path, saved) && saved >= started)
       state.complete = false;

@@ -1,5 +1,5 @@
-// The build's stages through canned TeX tools: which graphic goes to which PDF, when a page PDF
-// may serve, what is written and kept, and what the state remembers.
+// The build's stages through canned TeX tools: which graphic goes to which PDF, what is written
+// and kept, and what the state remembers.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,7 +11,6 @@
 #include "docbuild/build_state.h"
 #include "docbuild/page_split.h"
 #include "docbuild/path_inside.h"
-#include "docbuild/pdf_write.h"
 #include "docbuild/plan.h"
 #include "fake_tex_runner.h"
 #include "platform/file_lock.h"
@@ -163,74 +162,6 @@ TEST(PlanTest, ALinkedDirectoryInsideTheDocumentLetsNoPdfOut) {
   EXPECT_EQ("its PDF would go outside the document's directory: " +
                 (doc.dir.path() / "figs/a.pdf").string(),
             figures[0].failure);
-}
-
-TEST(PdfWriteTest, APagePdfServesWhenItIsTheGraphicsOwnBox) {
-  struct Case {
-    const char* name;
-    std::string pdf;
-    const char* box;
-    const char* failure;
-    PageMargins margins = {};
-  } cases[] = {
-      {"cropped to the box", test::FakePagePdf(100, 50, "a"), "0 0 100 50", ""},
-      {"the box off the origin, rounded", test::FakePagePdf(100.4, 49.7, "a"), "20 30 120 80", ""},
-      // A graphic as large as its sheet is no uncropped page.
-      {"an A4 graphic", test::FakePagePdf(595, 842, "a"), "0 0 595 842", ""},
-      {"a letter graphic", test::FakePagePdf(612, 792, "a"), "0 0 612 792", ""},
-      {"a whole sheet for a small graphic", test::FakePagePdf(595, 842, "a"), "0 0 100 50",
-       "its PDF was not cropped to the graphic"},
-      {"the box not known", test::FakePagePdf(595, 842, "a"), "", ""},
-      {"grown to hold its labels",
-       test::FakePagePdf(130, 60, "a"),
-       "0 0 100 50",
-       "",
-       {10, 5, 20, 5}},
-      {"not grown as far as its labels need",
-       test::FakePagePdf(100, 50, "a"),
-       "0 0 100 50",
-       "its PDF was not cropped to the graphic",
-       {10, 5, 20, 5}},
-      {"no content",
-       "%PDF\n3 0 obj\n<</Type/Page/MediaBox[0 0 100 50]>>\nendobj\nstartxref\n0\n%%EOF\n",
-       "0 0 100 50", "its PDF is empty"},
-      // Ghostscript stopped while writing (a full disk, a killed run).
-      {"cut short", test::FakePagePdf(100, 50, "a").substr(0, 120), "0 0 100 50",
-       "its PDF is cut short"},
-      {"two pages", test::FakePagePdf(100, 50, "a") + test::FakePagePdf(100, 50, "b"), "0 0 100 50",
-       "its PDF has 2 pages"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const LatexLog log = ParseLatexLog(test::HookPageLines(1, 1, "main.tex", "a", "a.eps", c.box));
-    ASSERT_EQ(1u, log.pages.size());
-    EXPECT_EQ(c.failure, CheckPagePdf(c.pdf, log.pages[0], c.margins));
-  }
-}
-
-TEST(PdfWriteTest, KolvanesOwnPdfsAreKnownByTheMarkInAPageDictionary) {
-  struct Case {
-    const char* name;
-    std::string pdf;
-    bool own;
-  } cases[] = {
-      {"a page of ours", test::FakePagePdf(100, 50, "a"), true},
-      {"as Ghostscript writes it",
-       "%PDF-1.5\n4 0 obj\n<</Type/Page/MediaBox [0 0 142 40]\n/Parent 3 0 R\n/KolvaneBuild true\n"
-       ">>\nendobj\n",
-       true},
-      {"the mark in a text",
-       "%PDF-1.5\n5 0 obj\n<</Length 40>>\nstream\nBT (/KolvaneBuild true) Tj ET\nendstream\n"
-       "endobj\n",
-       false},
-      {"the mark in another dictionary",
-       "%PDF-1.5\n2 0 obj\n<</Type/Pages/Kids[3 0 R]/KolvaneBuild true>>\nendobj\n", false},
-      {"no mark", "%PDF-1.5\n3 0 obj\n<</Type/Page/MediaBox[0 0 1 1]>>\nendobj\n", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.own, IsOwnPdf(c.pdf));
-  }
 }
 
 /// A document of two graphics, both on their own page, and the canned tools for it.

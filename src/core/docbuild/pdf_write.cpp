@@ -141,38 +141,68 @@ FigurePdfs ReadFigurePdfs(const PlannedFigure& figure, const PageSplit& split, b
   return result;
 }
 
+TargetDecision DecideTarget(const TargetFile& target, bool force) {
+  switch (target.owner) {
+    case TargetOwner::kAbsent:
+      return {TargetAction::kWrite, {}};
+    case TargetOwner::kForeign:
+      if (!force) return {TargetAction::kKeep, "not written by kolvane"};
+      break;
+    case TargetOwner::kEdited:
+      if (!force) return {TargetAction::kKeep, "changed since kolvane wrote it"};
+      break;
+    case TargetOwner::kOurs:
+      break;
+  }
+  return {target.sameBytes ? TargetAction::kTouch : TargetAction::kWrite, {}};
+}
+
+TargetFile InspectTarget(const fs::path& target, const std::string& pdf,
+                         const FileStamp* recorded) {
+  TargetFile file;
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(target, ec))) return file;
+  std::string current, error;
+  if (!ReadWholeFile(PathText(target), current, error)) {
+    file.owner = TargetOwner::kForeign;
+    return file;
+  }
+  file.sameBytes = current == pdf;
+  if (!IsOwnPdf(current))
+    file.owner = TargetOwner::kForeign;
+  else if (recorded != nullptr && HashBytes(current) != recorded->hash)
+    file.owner = TargetOwner::kEdited;
+  else
+    file.owner = TargetOwner::kOurs;
+  return file;
+}
+
 PdfWrite WriteFigurePdf(const fs::path& target, const fs::path& source, const std::string& pdf,
                         bool force, const FileStamp* recorded) {
   PdfWrite result;
+  const TargetDecision decision = DecideTarget(InspectTarget(target, pdf, recorded), force);
   std::error_code ec;
   std::string error;
-  const bool exists = fs::exists(fs::symlink_status(target, ec));
-  // The PDF there is read once: to see whose it is and whether it already holds these bytes.
-  std::string current;
-  const bool read = exists && ReadWholeFile(PathText(target), current, error);
-  if (exists && !force && !(read && IsOwnPdf(current))) {
-    result.outcome = FigureOutcome::kKept;
-    result.kept = "not written by kolvane";
-    return result;
-  }
-  // Ours, but changed since (an annotation added, say): the change is the user's to keep.
-  if (exists && !force && recorded != nullptr && HashBytes(current) != recorded->hash) {
-    result.outcome = FigureOutcome::kKept;
-    result.kept = "changed since kolvane wrote it";
-    return result;
-  }
-  if (read && current == pdf) {
-    result.outcome = FigureOutcome::kUnchanged;
-    // The graphic changed but its PDF did not: the PDF still becomes newer than its source, as
-    // make expects, and pdflatex does not convert an EPS named with its extension again (which
-    // would replace ours with a PDF without labels).
-    if (fs::last_write_time(source, ec) > fs::last_write_time(target, ec))
-      fs::last_write_time(target, fs::file_time_type::clock::now(), ec);
-  } else if (WriteExactFile(PathText(target), pdf, error)) {
-    result.outcome = FigureOutcome::kMade;
-  } else {
-    result.failure = error;
-    return result;
+  switch (decision.action) {
+    case TargetAction::kKeep:
+      result.outcome = FigureOutcome::kKept;
+      result.kept = decision.kept;
+      return result;
+    case TargetAction::kTouch:
+      result.outcome = FigureOutcome::kUnchanged;
+      // The graphic changed but its PDF did not: the PDF still becomes newer than its source, as
+      // make expects, and pdflatex does not convert an EPS named with its extension again (which
+      // would replace ours with a PDF without labels).
+      if (fs::last_write_time(source, ec) > fs::last_write_time(target, ec))
+        fs::last_write_time(target, fs::file_time_type::clock::now(), ec);
+      break;
+    case TargetAction::kWrite:
+      if (!WriteExactFile(PathText(target), pdf, error)) {
+        result.failure = error;
+        return result;
+      }
+      result.outcome = FigureOutcome::kMade;
+      break;
   }
   StampFile(PathText(target), result.written);
   return result;

@@ -42,6 +42,41 @@ FigurePdfs ReadFigurePdfs(const PlannedFigure& figure, const PageSplit& split, b
 /// first, `<stem>-kolvane<index + 1>.pdf` beside it for the others.
 std::filesystem::path VariantTarget(const std::filesystem::path& target, size_t index);
 
+/// Whose the file at a figure's PDF is, as far as a build can tell.
+enum class TargetOwner {
+  kAbsent,   // nothing there
+  kForeign,  // a file kolvane did not write, or one it cannot read
+  kOurs,     // kolvane's, as the build that recorded it wrote it, or with no record of it
+  kEdited,   // kolvane's, changed since the build that recorded it (an annotation added, say)
+};
+
+/// What is at a figure's PDF when the build comes to write it.
+struct TargetFile {
+  TargetOwner owner = TargetOwner::kAbsent;
+  bool sameBytes = false;  // it already holds the bytes to be written
+};
+
+enum class TargetAction {
+  kWrite,  // the new bytes go there
+  kKeep,   // the file stays as it is, and the figure is reported kept
+  kTouch,  // the file keeps its bytes, but becomes newer than its graphic where it is older
+};
+
+struct TargetDecision {
+  TargetAction action = TargetAction::kWrite;
+  std::string_view kept;  // for kKeep: why, as the user reads it
+};
+
+/// What to do with `target`: a file kolvane did not write, or one of its own the user changed
+/// since, is the user's to keep unless `force`; a file that holds the same bytes is left as it
+/// is; anything else is written.
+TargetDecision DecideTarget(const TargetFile& target, bool force);
+
+/// What is at `target`, read once, against the bytes `pdf` to be written and the record of the
+/// build that wrote it (`recorded`, when there is one).
+TargetFile InspectTarget(const std::filesystem::path& target, const std::string& pdf,
+                         const FileStamp* recorded);
+
 struct PdfWrite {
   FigureOutcome outcome = FigureOutcome::kFailed;
   std::string failure;  // for kFailed: why
@@ -49,10 +84,8 @@ struct PdfWrite {
   FileStamp written;    // the PDF as it now is, when it is ours
 };
 
-/// Puts `pdf` at `target`. A PDF there that kolvane did not write is kept unless `force`, and so
-/// is one of kolvane's that changed since the build that `recorded` it (when there is such a
-/// record); one that holds the same bytes is left as it is, but made newer than the graphic
-/// `source`.
+/// Puts `pdf` at `target` as DecideTarget says; a PDF left as it is, because it holds the same
+/// bytes, is made newer than the graphic `source`.
 PdfWrite WriteFigurePdf(const std::filesystem::path& target, const std::filesystem::path& source,
                         const std::string& pdf, bool force, const FileStamp* recorded = nullptr);
 
