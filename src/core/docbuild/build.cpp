@@ -202,7 +202,7 @@ BuildResult Run::Go() {
       unchanged ? ReadLatexOutput(paths_, *unchanged) : RunLatexPass(tools_, options_.timeout);
   Say(std::move(latex.messages));
   if (latex.cancelled) return Cancelled();
-  if (!latex.ran) return result_;
+  if (!latex.logRead) return result_;
 
   std::vector<PlannedFigure> figures = PlanFigures(paths_, latex.log, latex.inputs);
   result_.total = static_cast<int>(figures.size());

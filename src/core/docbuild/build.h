@@ -14,7 +14,7 @@ namespace kolvane {
 /// for it. Nothing runs when nothing changed since the last complete build.
 struct BuildOptions {
   std::string master;
-  int jobs = 0;          // Ghostscript chunks at once; 0: one per core
+  int jobs = 0;          // Ghostscript runs at once (two per group of pages); 0: one per core
   bool force = false;    // replace PDFs that kolvane did not write
   bool verbose = false;  // the tools' own output to the terminal instead of the logs
   int timeout = 0;       // seconds the latex run may take; 0: no limit

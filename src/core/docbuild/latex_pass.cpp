@@ -166,7 +166,7 @@ LatexPass ReadLatexOutput(const BuildPaths& paths, std::vector<std::string> inpu
     pass.messages.push_back({BuildMessage::Kind::kError, "latex wrote no log: " + error});
     return pass;
   }
-  pass.ran = true;
+  pass.logRead = true;
   pass.log = ParseLatexLog(text);
   PlaceRunaways(pass.log.errors, paths);
   const std::string setup = MissingSetup(text);

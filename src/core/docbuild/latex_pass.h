@@ -11,7 +11,8 @@ namespace kolvane {
 
 /// What latex's run of the real master file left behind.
 struct LatexPass {
-  bool ran = false;  // the build directory is ready and latex wrote a log
+  /// A latex run's log was read: this run's, or the last run's where that one still holds.
+  bool logRead = false;
   bool cancelled = false;
   LatexLog log;  // figure names normalised
   /// Every file latex read outside the build directory.
