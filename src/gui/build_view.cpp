@@ -81,11 +81,4 @@ GalleryFigure GalleryFigureOf(const FigureReport& report, const QDir& dir) {
   return figure;
 }
 
-QString FigureOfLatexError(const QString& message) {
-  static const QString kFigure = QStringLiteral(" (figure ");
-  const qsizetype figure = message.lastIndexOf(kFigure);
-  if (figure < 0 || !message.endsWith(QLatin1Char(')'))) return {};
-  return QDir::cleanPath(message.mid(figure + kFigure.size()).chopped(1));
-}
-
 }  // namespace kolvane

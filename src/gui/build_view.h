@@ -27,8 +27,4 @@ QString BuildOutcome(const BuildResult& result);
 /// file absolute.
 GalleryFigure GalleryFigureOf(const FigureReport& report, const QDir& dir);
 
-/// The figure a LaTeX error names, "figs/b.eps" of "main.tex:14: Undefined control sequence.
-/// (figure figs/b.eps)"; empty when it names none.
-QString FigureOfLatexError(const QString& message);
-
 }  // namespace kolvane

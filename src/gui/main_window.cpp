@@ -167,8 +167,7 @@ void MainWindow::BuildMessageArrived(const BuildMessage& message) {
   const bool latex = message.kind == BuildMessage::Kind::kLatexError;
   Form->FormLog->AppendLine(text, latex);
   // Its figure shows it where its thumbnail would be.
-  if (const QString figure = FigureOfLatexError(text); latex && !figure.isEmpty())
-    latexErrors_[figure].append(text);
+  if (latex && !message.figure.empty()) latexErrors_[FromLocal8Bit(message.figure)].append(text);
 }
 
 void MainWindow::BuildEnded(const BuildResult& result) {

@@ -96,7 +96,7 @@ class MainWindow final : public QWidget {
   ThumbnailRenderer* renderer_;
   InputWatcher* watcher_;
   std::unique_ptr<BusyScope> blocked_;
-  /// The LaTeX errors of the running build, by the figure they name.
+  /// The LaTeX errors of the running build, by the graphic of the figure they concern.
   QMap<QString, QStringList> latexErrors_;
   bool buildAgain_ = false;  // a watched file changed while the window was busy
   int pending_ = 0;

@@ -87,7 +87,7 @@ void TestGalleryPieces::editorCommand() {
 }
 
 /// A figure's names as its tile shows them and the files its menu opens, whatever form latex
-/// gave them in; and the figure a LaTeX error line names.
+/// gave them in.
 void TestGalleryPieces::reportsAsTiles() {
   // Absolute names as the host writes them: on Windows with a drive.
   const auto host = [](const char* path) {
@@ -128,11 +128,6 @@ void TestGalleryPieces::reportsAsTiles() {
     QCOMPARE(figure.state, FigureState::kKept);
     QCOMPARE(figure.error, QStringLiteral("kept b.pdf\nsecond line"));
   }
-  QCOMPARE(FigureOfLatexError(
-               QStringLiteral("main.tex:14: Undefined control sequence. (figure ./figs/b.eps)")),
-           QStringLiteral("figs/b.eps"));
-  QCOMPARE(FigureOfLatexError(QStringLiteral("main.tex:3: Missing $ inserted.")), QString());
-  QCOMPARE(FigureOfLatexError(QStringLiteral("a (figure b.eps) then more")), QString());
 }
 
 /// The same bytes under another name are answered from memory; new bytes are drawn; each

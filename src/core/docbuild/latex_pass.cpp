@@ -185,7 +185,10 @@ LatexPass ReadLatexOutput(const BuildPaths& paths, std::vector<std::string> inpu
     if (!errors[i].figure.empty())
       errors[i].figure = GenericPathText(FsPath(errors[i].figure).lexically_normal());
     if (i < kErrorsShown)
-      pass.messages.push_back({BuildMessage::Kind::kLatexError, FormatError(errors[i])});
+      pass.messages.push_back({BuildMessage::Kind::kLatexError, FormatError(errors[i]),
+                               errors[i].figure.empty()
+                                   ? ""
+                                   : GraphicDisplayName(paths, errors[i].figure, pass.inputs)});
   }
   if (errors.size() > kErrorsShown)
     pass.messages.push_back(

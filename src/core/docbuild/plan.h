@@ -26,6 +26,11 @@ struct PlannedFigure {
 std::vector<PlannedFigure> PlanFigures(const BuildPaths& paths, const LatexLog& log,
                                        const std::vector<std::string>& inputs);
 
+/// How messages and reports name the graphic latex resolved as `resolved` (PlannedFigure's
+/// `display`): the file latex found, relative to the document where it lies inside.
+std::string GraphicDisplayName(const BuildPaths& paths, const std::string& resolved,
+                               const std::vector<std::string>& inputs);
+
 /// The report of `figure` before anything is made of it: where it is used first, the graphic
 /// and its PDF (relative to the document where they lie inside), outcome kFailed.
 FigureReport FigureReportOf(const PlannedFigure& figure, const BuildPaths& paths);
