@@ -173,16 +173,13 @@ void MainWindow::BuildMessageArrived(const BuildMessage& message) {
 void MainWindow::BuildEnded(const BuildResult& result) {
   blocked_.reset();
   Panel->SetBuilding(false);
-  const std::string master = ToLocal8Bit(master_);
   if (!result.cancelled) {
-    const std::vector<FigureReport> reports =
-        result.upToDate ? LastBuildFigures(master) : result.figures;
     const QDir dir = QFileInfo(master_).absoluteDir();
     std::vector<GalleryFigure> figures;
-    for (const FigureReport& report : reports) {
+    for (const FigureReport& report : result.figures) {
       GalleryFigure figure = GalleryFigureOf(report, dir);
       if (figure.state == FigureState::kFailed) {
-        QStringList errors = latexErrors_.value(QDir::cleanPath(figure.graphic));
+        QStringList errors = latexErrors_.value(figure.graphic);
         if (!figure.error.isEmpty()) errors.append(figure.error);
         figure.error = errors.join(QLatin1Char('\n'));
       }

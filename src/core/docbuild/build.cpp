@@ -12,6 +12,7 @@
 #include "docbuild/companion_data.h"
 #include "docbuild/delivery.h"
 #include "docbuild/graphic_boxes.h"
+#include "docbuild/last_build.h"
 #include "docbuild/latex_pass.h"
 #include "docbuild/page_split.h"
 #include "docbuild/path_inside.h"
@@ -188,6 +189,8 @@ BuildResult Run::Go() {
   if (UpToDate(previous, BuildFingerprint())) {
     result_.made = result_.total = previous.figures;
     result_.upToDate = result_.ok = result_.counted = true;
+    // Its figures as the last build's log tells them, each unchanged; no tool runs.
+    result_.figures = LastBuildFigures(options_.master);
     return result_;
   }
 

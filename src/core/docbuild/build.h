@@ -40,6 +40,7 @@ struct BuildResult {
   bool upToDate = false;
   bool cancelled = false;
   bool ok = false;  // every figure made and nothing failed
+  /// One per graphic latex found, in its order; when `upToDate`, as the last build left them.
   std::vector<FigureReport> figures;
 };
 

@@ -50,21 +50,24 @@ TEST(LastBuildTest, AnUpToDateBuildsFiguresAndInputsAreReadBackWithoutATool) {
   BuiltDocument doc;
   const BuildResult first = doc.Build();
   ASSERT_TRUE(first.ok);
+  doc.tools.calls.clear();
   const BuildResult again = doc.Build();
   ASSERT_TRUE(again.upToDate);
-  EXPECT_TRUE(again.figures.empty());
-
-  doc.tools.calls.clear();
   const std::vector<FigureReport> figures = LastBuildFigures(doc.master());
   EXPECT_TRUE(doc.tools.calls.empty());
-  ASSERT_EQ(first.figures.size(), figures.size());
-  for (size_t i = 0; i < figures.size(); ++i) {
-    SCOPED_TRACE(figures[i].graphic);
-    EXPECT_EQ(first.figures[i].sourceFile, figures[i].sourceFile);
-    EXPECT_EQ(first.figures[i].line, figures[i].line);
-    EXPECT_EQ(first.figures[i].graphic, figures[i].graphic);
-    EXPECT_EQ(first.figures[i].pdf, figures[i].pdf);
-    EXPECT_EQ(FigureOutcome::kUnchanged, figures[i].outcome);
+
+  // The up-to-date build reports the figures of the one before, each unchanged.
+  for (const std::vector<FigureReport>* reports : {&again.figures, &figures}) {
+    ASSERT_EQ(first.figures.size(), reports->size());
+    for (size_t i = 0; i < reports->size(); ++i) {
+      const FigureReport& report = (*reports)[i];
+      SCOPED_TRACE(report.graphic);
+      EXPECT_EQ(first.figures[i].sourceFile, report.sourceFile);
+      EXPECT_EQ(first.figures[i].line, report.line);
+      EXPECT_EQ(first.figures[i].graphic, report.graphic);
+      EXPECT_EQ(first.figures[i].pdf, report.pdf);
+      EXPECT_EQ(FigureOutcome::kUnchanged, report.outcome);
+    }
   }
 
   const std::string d = doc.dir.str();
