@@ -74,6 +74,57 @@ std::optional<PageMargins> CachedMargins(const BuildPaths& paths, const std::str
   return std::nullopt;
 }
 
+/// The pages dvips wrote for `range` at their places among the DVI's `pages`.
+void PlaceWrittenPages(PostScriptPages& postscript, const DvipsRange& range, size_t pages) {
+  if (range.last == 0) return;
+  std::vector<std::string_view> written = std::move(postscript.pages);
+  postscript.pages.assign(pages, std::string_view());
+  std::copy(written.begin(), written.end(),
+            postscript.pages.begin() + static_cast<std::ptrdiff_t>(range.first - 1));
+}
+
+/// The bitmap fonts each page selects; none known for a page dvips did not write.
+std::vector<std::vector<std::string>> BitmapFontsByPage(std::string_view text,
+                                                        const PostScriptPages& postscript) {
+  std::vector<std::vector<std::string>> fonts(postscript.pages.size());
+  if (const std::vector<BitmapFont> bitmaps = BitmapFontComments(text); !bitmaps.empty())
+    for (size_t page = 0; page < fonts.size(); ++page)
+      if (!postscript.pages[page].empty()) fonts[page] = FontsOn(bitmaps, postscript.pages[page]);
+  return fonts;
+}
+
+/// A page as it is delivered.
+struct StoredPage {
+  fs::path pdf;
+  PageMargins margins;
+  std::string failure;
+};
+
+/// The page Ghostscript `drawn` cut to its ink around the graphic's `box` and put in the cache
+/// as `key`; where the cache cannot take it, it takes the drawing's place.
+StoredPage CutAndStore(const BuildPaths& paths, const DrawnPage& drawn, const Box& box,
+                       const std::string& key) {
+  StoredPage stored;
+  std::string bytes, error;
+  if (!ReadWholeFile(PathText(drawn.pdf), bytes, error)) return stored;
+  const CutPage cut = CutToInk(bytes, drawn.ink, box);
+  if (!cut.failure.empty()) {
+    stored.failure = cut.failure;
+    return stored;
+  }
+  stored.margins = cut.margins;
+  const fs::path inCache = CachedPdf(paths, key);
+  if (WriteExactFile(PathText(inCache), cut.pdf, error) &&
+      WriteExactFile(PathText(paths.pageCache / (key + ".margins")), MarginsText(cut.margins),
+                     error))
+    stored.pdf = inCache;
+  else if (WriteExactFile(PathText(drawn.pdf), cut.pdf, error))
+    stored.pdf = drawn.pdf;
+  else
+    stored.failure = error;
+  return stored;
+}
+
 }  // namespace
 
 PageSplit ConvertPages(const TexTools& tools, const std::vector<PageUse>& uses, int jobs,
@@ -107,12 +158,7 @@ PageSplit ConvertPages(const TexTools& tools, const std::vector<PageUse>& uses, 
   const PostScriptPageCount count =
       PageCountAfterDvips(uses, range, postscript.pages.size(), last.keys.size());
   if (!count.failure.empty()) return fail(count.failure);
-  if (range.last > 0) {
-    std::vector<std::string_view> written = std::move(postscript.pages);
-    postscript.pages.assign(count.pages, std::string_view());
-    std::copy(written.begin(), written.end(),
-              postscript.pages.begin() + static_cast<std::ptrdiff_t>(range.first - 1));
-  }
+  PlaceWrittenPages(postscript, range, count.pages);
   const size_t pages = count.pages;
   const std::vector<const PageUse*> useOnPage = UsesByPage(uses, pages);
 
@@ -123,11 +169,7 @@ PageSplit ConvertPages(const TexTools& tools, const std::vector<PageUse>& uses, 
   split.margins.resize(pages);
   split.pdfs.resize(pages);
   split.failures.resize(pages);
-  split.bitmapFonts.resize(pages);
-  if (const std::vector<BitmapFont> bitmaps = BitmapFontComments(text); !bitmaps.empty())
-    for (size_t page = 0; page < pages; ++page)
-      if (!postscript.pages[page].empty())
-        split.bitmapFonts[page] = FontsOn(bitmaps, postscript.pages[page]);
+  split.bitmapFonts = BitmapFontsByPage(text, postscript);
 
   // The cache lookup: a page converted before is taken as it was.
   const std::vector<std::string> keys = PageKeys(uses, range, last.keys, FreshKeys(postscript));
@@ -147,32 +189,18 @@ PageSplit ConvertPages(const TexTools& tools, const std::vector<PageUse>& uses, 
   const GsPass pass =
       RunGsPass(tools, postscript, GroupsOf(PagesToConvert(keys, cached), jobs), jobs);
 
-  // Each page drawn is cut to its ink and put in the cache; where the cache cannot take it, it
-  // stays among the pages.
+  // Each page drawn is cut to its ink and put in the cache.
   for (size_t page = 0; page < pages; ++page) {
     const DrawnPage& drawn = pass.pages[page];
     if (!drawn.failure.empty()) {
       split.failures[page] = drawn.failure;
       split.errors = true;
-      continue;
+    } else if (!drawn.pdf.empty()) {
+      StoredPage stored = CutAndStore(paths, drawn, useOnPage[page]->box, keys[page]);
+      split.pdfs[page] = std::move(stored.pdf);
+      split.margins[page] = stored.margins;
+      split.failures[page] = std::move(stored.failure);
     }
-    std::string bytes;
-    if (drawn.pdf.empty() || !ReadWholeFile(PathText(drawn.pdf), bytes, error)) continue;
-    const CutPage cut = CutToInk(bytes, drawn.ink, useOnPage[page]->box);
-    if (!cut.failure.empty()) {
-      split.failures[page] = cut.failure;
-      continue;
-    }
-    split.margins[page] = cut.margins;
-    const fs::path inCache = CachedPdf(paths, keys[page]);
-    if (WriteExactFile(PathText(inCache), cut.pdf, error) &&
-        WriteExactFile(PathText(paths.pageCache / (keys[page] + ".margins")),
-                       MarginsText(cut.margins), error))
-      split.pdfs[page] = inCache;
-    else if (WriteExactFile(PathText(drawn.pdf), cut.pdf, error))
-      split.pdfs[page] = drawn.pdf;
-    else
-      split.failures[page] = error;
   }
   split.cancelled = pass.cancelled;
   if (!pass.error.empty()) split.messages.push_back({BuildMessage::Kind::kError, pass.error});
