@@ -4,54 +4,14 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <utility>
 
-#include "docbuild/file_hash.h"
-#include "docbuild/pdf_info.h"
-#include "docbuild/tex_tools.h"
+#include "docbuild/thumbnail.h"
 #include "platform/disk.h"
 #include "qt_strings.h"
 
 namespace kolvane {
 namespace {
-
-constexpr std::chrono::seconds kLongestDrawing{30};
-
-/// How Ghostscript is to fit a page into `box`: at the resolution that fits the page's box where
-/// its size is known (kolvane's own PDFs, whose box need not start at the origin), else scaled
-/// to the whole box.
-struct Fit {
-  QSize pixels;  // the picture's size
-  std::vector<std::string> arguments;
-};
-
-Fit FitOf(const QSize& box, const PdfInfo& page) {
-  Fit fit;
-  if (!(page.width > 0 && page.height > 0)) {
-    fit.pixels = box;
-    fit.arguments = {"-dPDFFitPage",
-                     "-g" + std::to_string(box.width()) + "x" + std::to_string(box.height())};
-    return fit;
-  }
-  const double scale = std::min(box.width() / page.width, box.height() / page.height);
-  fit.pixels = QSize(std::max(1, static_cast<int>(std::lround(page.width * scale))),
-                     std::max(1, static_cast<int>(std::lround(page.height * scale))));
-  // Written the same in every locale.
-  fit.arguments = {"-dUseCropBox", "-r" + QByteArray::number(72 * scale, 'f', 4).toStdString()};
-  return fit;
-}
-
-/// A name as Ghostscript's -sOutputFile reads it: `%` stands for itself.
-std::string OutputName(const QString& path) {
-  std::string name;
-  for (const char c : ToLocal8Bit(path)) {
-    name += c;
-    if (c == '%') name += '%';
-  }
-  return name;
-}
 
 /// The last line Ghostscript wrote into `log`, as the reason it drew nothing.
 QString LastLine(const QString& log) {
@@ -74,6 +34,7 @@ ThumbnailRenderer::~ThumbnailRenderer() {
     const std::lock_guard<std::mutex> lock(mutex_);
     ending_ = true;
   }
+  stop_.Request();
   wake_.notify_all();
   worker_.join();
 }
@@ -140,10 +101,10 @@ std::vector<ThumbnailRenderer::Answer> ThumbnailRenderer::Draw(
       answer.error = FromLocal8Bit(error);
       continue;
     }
-    const Fit fit = FitOf(request.box.expandedTo(QSize(1, 1)), InspectPdf(bytes));
-    const std::string hash = HashBytes(bytes);
+    const ThumbnailFit fit = FitThumbnail(bytes, request.box.width(), request.box.height());
+    const std::string hash = PdfContentHash(bytes);
     const std::string id =
-        hash + "-" + std::to_string(fit.pixels.width()) + "x" + std::to_string(fit.pixels.height());
+        hash + "-" + std::to_string(fit.width) + "x" + std::to_string(fit.height);
     if (const QImage* drawn = drawn_.object(FromLocal8Bit(id))) {
       answer.image = *drawn;
       continue;
@@ -158,24 +119,10 @@ std::vector<ThumbnailRenderer::Answer> ThumbnailRenderer::Draw(
       answer.error = FromLocal8Bit(error);
       continue;
     }
-    Program gs;
-    gs.argv = {GhostscriptProgram(),
-               "-q",
-               "-dSAFER",
-               "-dBATCH",
-               "-dNOPAUSE",
-               "-sDEVICE=png16m",
-               "-dTextAlphaBits=4",
-               "-dGraphicsAlphaBits=4",
-               "-dFirstPage=1",
-               "-dLastPage=1"};
-    gs.argv.insert(gs.argv.end(), fit.arguments.begin(), fit.arguments.end());
-    gs.argv.push_back("-sOutputFile=" + OutputName(base + QStringLiteral(".png")));
-    gs.argv.push_back(ToLocal8Bit(copy));
-    gs.output = Program::Output::kFile;
-    gs.outputFile = ToLocal8Bit(base + QStringLiteral(".log"));
+    const QString png = base + QStringLiteral(".png"), log = base + QStringLiteral(".log");
+    Program gs = ThumbnailProgram(fit, ToLocal8Bit(copy), ToLocal8Bit(png), ToLocal8Bit(log));
     queued.emplace(id, pending.size());
-    pending.push_back({index, id, base + QStringLiteral(".png"), base + QStringLiteral(".log")});
+    pending.push_back({index, id, png, log});
     programs.push_back(std::move(gs));
   }
 
@@ -185,22 +132,7 @@ std::vector<ThumbnailRenderer::Answer> ThumbnailRenderer::Draw(
     const size_t last = std::min(programs.size(), first + width);
     const std::vector<Program> chunk(programs.begin() + static_cast<std::ptrdiff_t>(first),
                                      programs.begin() + static_cast<std::ptrdiff_t>(last));
-    // A PDF that keeps Ghostscript busy (crafted, or just huge) is given up on, so that the
-    // figures after it still get their pictures.
-    Cancellation chunkCancel;
-    bool chunkDone = false;
-    std::thread watchdog([&] {
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (!wake_.wait_for(lock, kLongestDrawing, [&] { return ending_ || chunkDone; }) || ending_)
-        chunkCancel.Request();
-    });
-    const std::vector<ProgramResult> results = runner_.Run(chunk, &chunkCancel);
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      chunkDone = true;
-    }
-    wake_.notify_all();
-    watchdog.join();
+    const std::vector<ProgramResult> results = RunThumbnailDrawings(runner_, chunk, &stop_);
     for (size_t k = first; k < last; ++k) {
       const Pending& drawing = pending[k];
       const ProgramResult& result = results[k - first];

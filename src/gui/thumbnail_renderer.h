@@ -77,6 +77,7 @@ class ThumbnailRenderer final : public QObject {
   std::condition_variable wake_;
   std::vector<ThumbnailRequest> waiting_;
   bool ending_ = false;  // the object goes: Ghostscript is stopped and nothing more drawn
+  Cancellation stop_;    // requested as it goes, for the drawings under way
   std::thread worker_;
 };
 

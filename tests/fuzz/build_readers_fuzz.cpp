@@ -14,13 +14,13 @@
 #include <string_view>
 #include <vector>
 
+#include "docbuild/bitmap_fonts.h"
 #include "docbuild/build_paths.h"
 #include "docbuild/build_state.h"
 #include "docbuild/dvips_run.h"
 #include "docbuild/graphic_boxes.h"
 #include "docbuild/latex_log.h"
 #include "docbuild/page_keys.h"
-#include "docbuild/page_split.h"
 #include "docbuild/path_inside.h"
 #include "docbuild/pdf_crop.h"
 #include "docbuild/pdf_info.h"

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "docbuild/hook_protocol.h"
-#include "docbuild/page_split.h"
+#include "docbuild/ink_cut.h"
 #include "docbuild/pdf_crop.h"
 #include "docbuild/pdf_info.h"
 #include "docbuild/postscript_split.h"

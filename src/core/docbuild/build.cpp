@@ -14,7 +14,7 @@
 #include "docbuild/graphic_boxes.h"
 #include "docbuild/last_build.h"
 #include "docbuild/latex_pass.h"
-#include "docbuild/page_split.h"
+#include "docbuild/page_conversion.h"
 #include "docbuild/path_inside.h"
 #include "docbuild/pdf_write.h"
 #include "docbuild/plan.h"
@@ -219,7 +219,7 @@ BuildResult Run::Go() {
     const int jobs = options_.jobs > 0
                          ? options_.jobs
                          : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    split = SplitPages(
+    split = ConvertPages(
         tools_, latex.log.pages, jobs,
         [this](BuildStage stage) { Progress(stage, 0, result_.total); },
         unchanged ? PagesShowing(figures, drawings) : std::vector<size_t>());

@@ -9,7 +9,6 @@
 #include "docbuild/build.h"
 #include "docbuild/build_paths.h"
 #include "docbuild/build_state.h"
-#include "docbuild/page_split.h"
 #include "docbuild/path_inside.h"
 #include "docbuild/plan.h"
 #include "fake_tex_runner.h"
@@ -237,37 +236,6 @@ TEST(BuildStagesTest, WritesEachPdfReportsEachFigureAndRemembersWhatItSaw) {
   const BuildResult again = build.Build();
   EXPECT_TRUE(again.upToDate);
   EXPECT_TRUE(build.tools.calls.empty());
-}
-
-TEST(PageSplitTest, APageGrowsByWhatItDrawsBeyondTheGraphic) {
-  struct Case {
-    const char* name;
-    Box ink;  // around the graphic's origin, as measured on a page grown by 1000
-    PageMargins margins;
-  } cases[] = {
-      {"all inside", {1, 1, 99, 49}, {}},
-      {"a label past the right edge and a descender below", {2, -3, 130, 48}, {0, 3.5, 30.5, 0}},
-      {"a rotated label left of the axis", {-12, 0, 100, 50}, {12.5, 0, 0, 0}},
-      {"nothing drawn", {0, 0, 0, 0}, {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Box measured = {c.ink[0] + 1000, c.ink[1] + 1000, c.ink[2] + 1000, c.ink[3] + 1000};
-    const PageMargins margins = c.ink[2] > c.ink[0] ? MarginsFor(measured, 1000, 100, 50)
-                                                    : MarginsFor(c.ink, 1000, 100, 50);
-    EXPECT_DOUBLE_EQ(c.margins.left, margins.left);
-    EXPECT_DOUBLE_EQ(c.margins.bottom, margins.bottom);
-    EXPECT_DOUBLE_EQ(c.margins.right, margins.right);
-    EXPECT_DOUBLE_EQ(c.margins.top, margins.top);
-  }
-  EXPECT_EQ((std::vector<Box>{{0.5, 1, 389, 72.9}}),
-            InkBoxes({"%%BoundingBox: 0 1 389 73", "%%HiResBoundingBox: 0.5 1 389 72.9"}));
-}
-
-TEST(PageSplitTest, APercentSignInTheDirectoryStandsForItself) {
-  EXPECT_EQ("/home/u/100%% sure/doc.kolvane/pages/3-%d.pdf",
-            OutputPattern("/home/u/100% sure/doc.kolvane/pages", 3));
-  EXPECT_EQ("/tmp/pages/0-%d.pdf", OutputPattern("/tmp/pages", 0));
 }
 
 // Each group of pages takes two runs, so two jobs convert both pages in one group.

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "docbuild/latex_log.h"
-#include "docbuild/page_split.h"
+#include "docbuild/types.h"
 
 namespace kolvane {
 

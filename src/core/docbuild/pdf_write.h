@@ -7,7 +7,7 @@
 
 #include "docbuild/build_state.h"
 #include "docbuild/latex_log.h"
-#include "docbuild/page_split.h"
+#include "docbuild/page_conversion.h"
 #include "docbuild/plan.h"
 #include "docbuild/types.h"
 

@@ -1,0 +1,211 @@
+#include "docbuild/page_conversion.h"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+
+#include "docbuild/bitmap_fonts.h"
+#include "docbuild/dvips_run.h"
+#include "docbuild/file_hash.h"
+#include "docbuild/gs_pass.h"
+#include "docbuild/ink_cut.h"
+#include "docbuild/numbers.h"
+#include "docbuild/page_cache.h"
+#include "docbuild/page_keys.h"
+#include "docbuild/page_plan.h"
+#include "docbuild/postscript_split.h"
+#include "docbuild/state_after.h"
+#include "platform/disk.h"
+#include "platform/utf8_path.h"
+
+namespace kolvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string HashOfFile(const fs::path& file) {
+  std::string hash;
+  return HashFile(PathText(file), hash) ? hash : "";
+}
+
+/// The last conversion's page keys, when they are of the DVI whose hash is `dvi`, and which of
+/// them the cache holds.
+LastConversion LastConversionOf(const BuildPaths& paths, const std::string& dvi) {
+  LastConversion last;
+  last.keys = ReadPageIndex(paths.work / kPageIndex, dvi);
+  for (const std::string& key : last.keys)
+    if (InCache(paths, key)) last.cached.insert(key);
+  return last;
+}
+
+/// How a page becomes its PDF, for the page cache: a cached page made another way is not used.
+std::string ConversionRecipe() {
+  std::string recipe = "cut to ink " + NumberText(kMeasuringMargin);
+  for (const std::string& arg : GsArguments(PdfwriteOptions(), "")) recipe += " " + arg;
+  return recipe;
+}
+
+/// Each page's key in the page cache, by its PostScript (with what it uses of everything before
+/// the pages) and by how it is converted: an edit of one figure converts its page alone, even
+/// one that brings a glyph or a font into the document.
+std::vector<std::string> FreshKeys(const PostScriptPages& postscript) {
+  const std::string common =
+      BuildFingerprint() + HashBytes(ConversionRecipe()) + HashBytes(postscript.trailer);
+  std::vector<std::string> keys;
+  for (const std::string& text : PageKeyTexts(postscript))
+    keys.push_back(HashBytes(common + HashBytes(text)));
+  return keys;
+}
+
+fs::path CachedPdf(const BuildPaths& paths, const std::string& key) {
+  return paths.pageCache / (key + ".pdf");
+}
+
+/// The margins of the page `key` when the cache holds it whole.
+std::optional<PageMargins> CachedMargins(const BuildPaths& paths, const std::string& key) {
+  std::error_code ec;
+  std::string text, error;
+  PageMargins margins;
+  if (fs::is_regular_file(CachedPdf(paths, key), ec) &&
+      ReadWholeFile(PathText(paths.pageCache / (key + ".margins")), text, error) &&
+      ParseMargins(text, margins))
+    return margins;
+  return std::nullopt;
+}
+
+/// The pages dvips wrote for `range` at their places among the DVI's `pages`.
+void PlaceWrittenPages(PostScriptPages& postscript, const DvipsRange& range, size_t pages) {
+  if (range.last == 0) return;
+  std::vector<std::string_view> written = std::move(postscript.pages);
+  postscript.pages.assign(pages, std::string_view());
+  std::copy(written.begin(), written.end(),
+            postscript.pages.begin() + static_cast<std::ptrdiff_t>(range.first - 1));
+}
+
+/// The bitmap fonts each page selects; none known for a page dvips did not write.
+std::vector<std::vector<std::string>> BitmapFontsByPage(std::string_view text,
+                                                        const PostScriptPages& postscript) {
+  std::vector<std::vector<std::string>> fonts(postscript.pages.size());
+  if (const std::vector<BitmapFont> bitmaps = BitmapFontComments(text); !bitmaps.empty())
+    for (size_t page = 0; page < fonts.size(); ++page)
+      if (!postscript.pages[page].empty()) fonts[page] = FontsOn(bitmaps, postscript.pages[page]);
+  return fonts;
+}
+
+/// A page as it is delivered.
+struct StoredPage {
+  fs::path pdf;
+  PageMargins margins;
+  std::string failure;
+};
+
+/// The page Ghostscript `drawn` cut to its ink around the graphic's `box` and put in the cache
+/// as `key`; where the cache cannot take it, it takes the drawing's place.
+StoredPage CutAndStore(const BuildPaths& paths, const DrawnPage& drawn, const Box& box,
+                       const std::string& key) {
+  StoredPage stored;
+  std::string bytes, error;
+  if (!ReadWholeFile(PathText(drawn.pdf), bytes, error)) return stored;
+  const CutPage cut = CutToInk(bytes, drawn.ink, box);
+  if (!cut.failure.empty()) {
+    stored.failure = cut.failure;
+    return stored;
+  }
+  stored.margins = cut.margins;
+  const fs::path inCache = CachedPdf(paths, key);
+  if (WriteExactFile(PathText(inCache), cut.pdf, error) &&
+      WriteExactFile(PathText(paths.pageCache / (key + ".margins")), MarginsText(cut.margins),
+                     error))
+    stored.pdf = inCache;
+  else if (WriteExactFile(PathText(drawn.pdf), cut.pdf, error))
+    stored.pdf = drawn.pdf;
+  else
+    stored.failure = error;
+  return stored;
+}
+
+}  // namespace
+
+PageSplit ConvertPages(const TexTools& tools, const std::vector<PageUse>& uses, int jobs,
+                       const std::function<void(BuildStage)>& entering,
+                       const std::vector<size_t>& changed) {
+  PageSplit split;
+  const BuildPaths& paths = tools.paths;
+  auto fail = [&split](std::string text) {
+    split.messages.push_back({BuildMessage::Kind::kError, std::move(text)});
+    return split;
+  };
+
+  // The plan: which pages dvips writes.
+  const std::string dviHash = HashOfFile(paths.dvi);
+  const LastConversion last = LastConversionOf(paths, dviHash);
+  const DvipsRange range = DvipsRangeFor(uses, last, changed);
+
+  const DvipsRun dvips = RunDvips(tools, range.first, range.last);
+  split.reads = dvips.reads;
+  if (dvips.result.cancelled) {
+    split.cancelled = true;
+    return split;
+  }
+  if (std::string why = ToolFailure(dvips.program, dvips.result, "dvips", true); !why.empty())
+    return fail(why);
+
+  // The PostScript cut into pages; those dvips wrote stand at their places among the DVI's.
+  std::string text, error;
+  if (!ReadWholeFile(PathText(paths.ps), text, error)) return fail(error);
+  PostScriptPages postscript = SplitPostScript(text);
+  const PostScriptPageCount count =
+      PageCountAfterDvips(uses, range, postscript.pages.size(), last.keys.size());
+  if (!count.failure.empty()) return fail(count.failure);
+  PlaceWrittenPages(postscript, range, count.pages);
+  const size_t pages = count.pages;
+  const std::vector<const PageUse*> useOnPage = UsesByPage(uses, pages);
+
+  std::error_code ec;
+  fs::remove_all(paths.pages, ec);
+  fs::create_directory(paths.pages, ec);
+  fs::create_directory(paths.pageCache, ec);
+  split.margins.resize(pages);
+  split.pdfs.resize(pages);
+  split.failures.resize(pages);
+  split.bitmapFonts = BitmapFontsByPage(text, postscript);
+
+  // The cache lookup: a page converted before is taken as it was.
+  const std::vector<std::string> keys = PageKeys(uses, range, last.keys, FreshKeys(postscript));
+  std::set<std::string> cached;
+  for (size_t page = 0; page < pages; ++page) {
+    if (keys[page].empty()) continue;
+    if (const std::optional<PageMargins> margins = CachedMargins(paths, keys[page])) {
+      split.margins[page] = *margins;
+      split.pdfs[page] = CachedPdf(paths, keys[page]);
+      cached.insert(keys[page]);
+    }
+  }
+  RemoveOtherEntries(paths.pageCache, keys);
+  WritePageIndex(paths.work / kPageIndex, dviHash, keys);
+
+  if (entering) entering(BuildStage::kConverting);
+  const GsPass pass =
+      RunGsPass(tools, postscript, GroupsOf(PagesToConvert(keys, cached), jobs), jobs);
+
+  // Each page drawn is cut to its ink and put in the cache.
+  for (size_t page = 0; page < pages; ++page) {
+    const DrawnPage& drawn = pass.pages[page];
+    if (!drawn.failure.empty()) {
+      split.failures[page] = drawn.failure;
+      split.errors = true;
+    } else if (!drawn.pdf.empty()) {
+      StoredPage stored = CutAndStore(paths, drawn, useOnPage[page]->box, keys[page]);
+      split.pdfs[page] = std::move(stored.pdf);
+      split.margins[page] = stored.margins;
+      split.failures[page] = std::move(stored.failure);
+    }
+  }
+  split.cancelled = pass.cancelled;
+  if (!pass.error.empty()) split.messages.push_back({BuildMessage::Kind::kError, pass.error});
+  split.converted = !pass.cancelled && pass.error.empty();
+  return split;
+}
+
+}  // namespace kolvane
