@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <sstream>
 #include <string>
 
+#include "docbuild/build_dir.h"
 #include "docbuild/dvips_run.h"
 #include "docbuild/file_hash.h"
 #include "docbuild/numbers.h"
@@ -13,7 +13,7 @@
 #include "docbuild/pdf_crop.h"
 #include "docbuild/pdf_info.h"
 #include "docbuild/postscript_split.h"
-#include "docbuild/state_after.h"
+#include "docbuild/tool_identity.h"
 #include "platform/disk.h"
 #include "platform/utf8_path.h"
 
@@ -36,10 +36,7 @@ std::string MarginsSetup(const PageMargins& margins) {
 /// Ghostscript's SAFER mode lets PostScript write and remove files in its temporary directory:
 /// that is one of the build's own.
 std::string PrivateTemp(const BuildPaths& paths) {
-  const fs::path temp = paths.pages / "tmp";
-  std::error_code ec;
-  fs::create_directory(temp, ec);
-  return "TMPDIR=" + PathText(temp);
+  return "TMPDIR=" + PathText(paths.pages / "tmp");
 }
 
 std::vector<std::string> GsArguments(std::vector<std::string> device, const std::string& input) {
@@ -71,68 +68,9 @@ std::string ConversionRecipe() {
   return recipe;
 }
 
-std::string MarginsText(const PageMargins& margins) {
-  return NumberText(margins.left) + " " + NumberText(margins.bottom) + " " +
-         NumberText(margins.right) + " " + NumberText(margins.top) + "\n";
-}
-
-bool ParseMargins(const std::string& text, PageMargins& margins) {
-  double values[4];
-  if (!ReadNumbers(text, values)) return false;
-  margins = {values[0], values[1], values[2], values[3]};
-  return true;
-}
-
-/// dvips dates its output; the date changes nothing a page shows.
-constexpr const char* kPageIndex = "page-index";
-constexpr std::string_view kPageIndexHeader = "kolvane page index 1";
-
 std::string HashOfFile(const fs::path& file) {
   std::string hash;
   return HashFile(PathText(file), hash) ? hash : "";
-}
-
-bool InCache(const BuildPaths& paths, const std::string& key) {
-  std::error_code ec;
-  return !key.empty() && key != "-" && fs::is_regular_file(paths.pageCache / (key + ".pdf"), ec) &&
-         fs::is_regular_file(paths.pageCache / (key + ".margins"), ec);
-}
-
-/// Each page's cache key as the last conversion of the DVI whose hash is `dvi` left them ("-"
-/// for a page it had nothing to do with); nothing when the file is of another DVI or form.
-std::vector<std::string> ReadPageIndex(const fs::path& file, const std::string& dvi) {
-  std::string text, error;
-  if (dvi.empty() || !ReadWholeFile(PathText(file), text, error)) return {};
-  std::istringstream lines(text);
-  std::string line;
-  if (!std::getline(lines, line) || line != kPageIndexHeader || !std::getline(lines, line) ||
-      line != "dvi " + dvi)
-    return {};
-  std::vector<std::string> keys;
-  while (std::getline(lines, line)) {
-    if (line == "end") return keys;
-    if (line.empty() || line.find_first_not_of("0123456789abcdef-") != std::string::npos) return {};
-    keys.push_back(line);
-  }
-  return {};  // cut short
-}
-
-void WritePageIndex(const fs::path& file, const std::string& dvi,
-                    const std::vector<std::string>& keys) {
-  std::string text = std::string(kPageIndexHeader) + "\ndvi " + dvi + "\n";
-  for (const std::string& key : keys) text += (key.empty() ? "-" : key) + "\n";
-  std::string error;
-  WriteFileIfChanged(PathText(file), text + "end\n", error);
-}
-
-/// Keeps the cache to this build's pages: files named by another key go.
-void RemoveOtherEntries(const fs::path& cache, const std::vector<std::string>& keys) {
-  std::error_code ec;
-  for (fs::directory_iterator it(cache, ec); !ec && it != fs::directory_iterator();
-       it.increment(ec)) {
-    const std::string key = it->path().stem().string();
-    if (std::find(keys.begin(), keys.end(), key) == keys.end()) fs::remove(it->path(), ec);
-  }
 }
 
 }  // namespace
@@ -349,14 +287,13 @@ bool ConvertGroups(const TexTools& tools, const PostScriptPages& postscript,
         continue;
       }
       split.margins[page] = cut.margins;
-      const fs::path cached = paths.pageCache / (keys[page] + ".pdf");
-      if (WriteExactFile(PathText(cached), cut.pdf, error) &&
-          WriteExactFile(PathText(paths.pageCache / (keys[page] + ".margins")),
-                         MarginsText(split.margins[page]), error)) {
-        split.pdfs[page] = cached;
-      } else if (WriteExactFile(PathText(written), cut.pdf, error)) {
+      split.pdfs[page] = PageCache(paths).Store(keys[page], cut.pdf, cut.margins, error);
+      if (!split.pdfs[page].empty()) continue;
+      split.messages.push_back({BuildMessage::Kind::kError, error});
+      if (WriteExactFile(PathText(written), cut.pdf, error))
         split.pdfs[page] = written;
-      }
+      else
+        split.messages.push_back({BuildMessage::Kind::kError, error});
     }
   }
   return true;
@@ -385,8 +322,10 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
   };
   // Only the changed pages go through dvips when the last conversion of this DVI left every
   // other page in the cache.
+  const PageCache cache(paths);
   const std::string dviHash = HashOfFile(paths.dvi);
-  std::vector<std::string> keptKeys = ReadPageIndex(paths.work / kPageIndex, dviHash);
+  const std::string toolsKey = ConversionToolsKey();
+  std::vector<std::string> keptKeys = cache.LoadIndex(dviHash, toolsKey);
   size_t firstChanged = 0, lastChanged = 0;
   if (!changed.empty() && keptKeys.size() >= shipped) {
     firstChanged = *std::min_element(changed.begin(), changed.end());
@@ -394,7 +333,7 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
     for (size_t page = 0; page < keptKeys.size(); ++page) {
       const bool kept = page + 1 < firstChanged || page + 1 > lastChanged;
       if (kept && page < useOnPage.size() && useOnPage[page] != nullptr &&
-          !InCache(paths, keptKeys[page]))
+          !cache.Has(keptKeys[page]))
         firstChanged = lastChanged = 0;
     }
     if (firstChanged == 0 || lastChanged > keptKeys.size()) firstChanged = lastChanged = 0;
@@ -427,10 +366,7 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
   const size_t pages = postscript.pages.size();
   useOnPage.resize(pages, nullptr);
 
-  std::error_code ec;
-  fs::remove_all(paths.pages, ec);
-  fs::create_directory(paths.pages, ec);
-  fs::create_directory(paths.pageCache, ec);
+  if (!cache.Prepare(error)) return fail(error);
   split.margins.resize(pages);
   split.pdfs.resize(pages);
   split.failures.resize(pages);
@@ -444,7 +380,7 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
   // before is taken from the cache: an edit of one figure converts its page alone, even one
   // that brings a glyph or a font into the document.
   const std::string common =
-      BuildFingerprint() + HashBytes(ConversionRecipe()) + HashBytes(postscript.trailer);
+      BuildFingerprint() + toolsKey + HashBytes(ConversionRecipe()) + HashBytes(postscript.trailer);
   const std::vector<std::string> keyTexts = PageKeyTexts(postscript);
   std::vector<std::string> keys(pages);
   std::vector<size_t> todo;
@@ -452,17 +388,11 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
     if (useOnPage[page] == nullptr) continue;  // no graphic: nothing to convert
     const bool kept = lastChanged > 0 && (page + 1 < firstChanged || page + 1 > lastChanged);
     keys[page] = kept ? keptKeys[page] : HashBytes(common + HashBytes(keyTexts[page]));
-    const fs::path cached = paths.pageCache / (keys[page] + ".pdf");
-    std::string margins;
-    if (fs::is_regular_file(cached, ec) &&
-        ReadWholeFile(PathText(paths.pageCache / (keys[page] + ".margins")), margins, error) &&
-        ParseMargins(margins, split.margins[page]))
-      split.pdfs[page] = cached;
-    else
-      todo.push_back(page);
+    split.pdfs[page] = cache.Find(keys[page], split.margins[page]);
+    if (split.pdfs[page].empty()) todo.push_back(page);
   }
-  RemoveOtherEntries(paths.pageCache, keys);
-  WritePageIndex(paths.work / kPageIndex, dviHash, keys);
+  if (!cache.KeepOnly(keys, error) || !cache.SaveIndex(dviHash, toolsKey, keys, error))
+    split.messages.push_back({BuildMessage::Kind::kError, error});
 
   if (entering) entering(BuildStage::kConverting);
   // Each group of pages takes two Ghostscript runs at once, one measuring and one writing; more

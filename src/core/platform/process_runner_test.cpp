@@ -34,24 +34,7 @@ TEST(MergedEnvironmentTest, SettingsReplaceInheritedEntriesOfTheirName) {
 #endif
 }
 
-/// PATH set to `value` while it exists.
-class ScopedPath {
- public:
-  explicit ScopedPath(const std::string& value) : old_(EnvironmentText("PATH")) { Set(value); }
-  ~ScopedPath() { Set(old_); }
-  ScopedPath(const ScopedPath&) = delete;
-  ScopedPath& operator=(const ScopedPath&) = delete;
-
- private:
-  static void Set(const std::string& value) {
-#ifdef _WIN32
-    SetEnvironmentVariableW(L"PATH", WideText(value).c_str());
-#else
-    ::setenv("PATH", value.c_str(), 1);
-#endif
-  }
-  std::string old_;
-};
+using test::ScopedPath;
 
 TEST(FirstOnPathTest, TakesTheFirstNameInstalledAndElseNamesTheLast) {
   test::ScopedTempDir dir("kolvane J\xc3\xbcrgen");
