@@ -54,8 +54,8 @@ TEST(BuildDirTest, OpensOnlyADirectoryOfItsOwnOrOneItMakes) {
     bool links = false;  // plants a link, which Windows gives only with a privilege
   } cases[] = {
       {"nothing there", [](const fs::path&) {}, "", ""},
-      {"its own directory", [](const fs::path& work) { fs::create_directories(work / "chap"); },
-       "", ""},
+      {"its own directory", [](const fs::path& work) { fs::create_directories(work / "chap"); }, "",
+       ""},
       {"a file in its place", [](const fs::path& work) { test::WriteFile(work, "notes"); }, "",
        "{work} is in the way: it is not a directory kolvane made"},
       {"a link in its place",
@@ -221,8 +221,8 @@ const Format kFormats[] = {
      [](const Document& doc) {
        PageMargins margins;
        const fs::path pdf = PageCache(doc.paths).Find("ab12", margins);
-       return pdf == doc.paths.pageCache / "ab12.pdf" && margins.left == 1 &&
-              margins.bottom == 2 && margins.right == 3.5 && margins.top == 4;
+       return pdf == doc.paths.pageCache / "ab12.pdf" && margins.left == 1 && margins.bottom == 2 &&
+              margins.right == 3.5 && margins.top == 4;
      }},
 };
 
@@ -324,10 +324,10 @@ TEST(BuildDirTest, ACopyOfTheDocumentRefersToItsOwnFilesAndOneFromElsewhereToNon
   ASSERT_TRUE(copied);
   std::vector<std::string> inputs;
   for (const FileStamp& stamp : copied->inputs) inputs.push_back(stamp.path);
-  EXPECT_EQ((std::vector<std::string>{PathText(copy / "main.tex"),
-                                      PathText(copy / "figs" / "a.eps"),
-                                      PathText(texmf.path() / "x.sty")}),
-            inputs);
+  EXPECT_EQ(
+      (std::vector<std::string>{PathText(copy / "main.tex"), PathText(copy / "figs" / "a.eps"),
+                                PathText(texmf.path() / "x.sty")}),
+      inputs);
   ASSERT_EQ(1u, copied->outputs.size());
   EXPECT_EQ(PathText(copy / "figs" / "a.pdf"), copied->outputs[0].path);
   EXPECT_EQ(state.tools, copied->tools);

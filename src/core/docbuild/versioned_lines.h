@@ -37,11 +37,11 @@ struct VersionedLines {
 };
 
 /// `lines` as a file of `kind` and `version`.
-std::string VersionedText(std::string_view kind, int version, const std::vector<std::string>& lines);
+std::string VersionedText(std::string_view kind, int version,
+                          const std::vector<std::string>& lines);
 
 /// The lines of `text` when it is a file of `kind` of a version from `oldest` to `current`.
-VersionedLines ReadVersioned(std::string_view text, std::string_view kind, int oldest,
-                             int current);
+VersionedLines ReadVersioned(std::string_view text, std::string_view kind, int oldest, int current);
 
 /// `path` as a line stores it: relative to `documentDir` with "/" between its parts where it
 /// lies inside it, else as it stands.
