@@ -3,12 +3,14 @@
 #include <cstdlib>
 #include <fstream>
 #ifdef _WIN32
-#include <windows.h>
-
 #include <random>
 #endif
 #include <sstream>
 #include <stdexcept>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace kolvane::test {
 

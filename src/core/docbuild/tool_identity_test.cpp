@@ -34,7 +34,8 @@ TEST(ToolIdentityTest, APathSizeOrTimeOfItsOwnTellsAnotherProgram) {
   EXPECT_EQ(ToolIdentity(), IdentifyTool("latex")) << "none on PATH";
   const fs::path latex = tools.Put("latex", "#!/bin/sh\n");
   const ToolIdentity first = IdentifyTool("latex");
-  EXPECT_EQ(latex.string(), first.path);
+  EXPECT_TRUE(fs::equivalent(latex, FsPath(first.path))) << first.path;
+  EXPECT_TRUE(FsPath(first.path).is_absolute());
   EXPECT_EQ(10u, first.size);
   EXPECT_EQ(first, IdentifyTool("latex"));
 

@@ -59,6 +59,13 @@ TEST(FirstOnPathTest, TakesTheFirstNameInstalledAndElseNamesTheLast) {
     ScopedPath path(PathText(other) + kSeparator + kSeparator + PathText(bin));
     EXPECT_EQ("gswin32c", FirstOnPath(names));
     EXPECT_EQ("gs", FirstOnPath({"gswin64c", "gs"}));
+    // Where: the first directory of PATH that holds it, whatever the case of its extension.
+#ifdef _WIN32
+    EXPECT_TRUE(fs::equivalent(other / "gs.exe", FsPath(ProgramOnPath("gs"))));
+#else
+    EXPECT_EQ(PathText(other / "gs"), ProgramOnPath("gs"));
+#endif
+    EXPECT_EQ("", ProgramOnPath("gswin64c")) << "no program";
   }
   ScopedPath path(PathText(dir.path()));
   EXPECT_EQ("gs", FirstOnPath(names));
