@@ -15,12 +15,16 @@
 namespace kolvane {
 
 /// MASTER.kolvane/, the build directory beside the master file, and the files kolvane keeps
-/// there between builds. Besides the TeX tools, which write their own output into it, nothing
-/// else touches it: the directory is checked once, when it is opened, and each file kept there
-/// has its format beside the type it holds (BuildState, GraphicBoxesText, the page index and
-/// margins below), all in one form (versioned_lines.h) and read by one policy: a file cut
-/// short, of another version or another form is no record, and the build starts over.
-/// Every failure to write is returned as an error.
+/// there between builds. Nothing else opens, locks, reads or writes those: the TeX tools write
+/// only their own output there, and the stages that start them only what the tools read (the
+/// chapters' .aux copies, Ghostscript's chunks in pages/). The directory is checked once, when
+/// it is opened, and each file kept there has its format beside the type it holds (BuildState,
+/// GraphicBoxesText, the page index and margins below), all in one form (versioned_lines.h)
+/// read by one policy: a file cut short, of another version or another form is no record, and
+/// the build starts over. Every failure to write is returned as an error.
+///
+/// Cheap to make: a stage that needs one of its files makes its own from the paths; only the
+/// build's own, opened, holds the lock.
 class BuildDir {
  public:
   explicit BuildDir(const BuildPaths& paths) : paths_(paths) {}

@@ -397,6 +397,22 @@ TEST(BuildStagesTest, AStateThatCannotBeSavedFailsTheBuild) {
   EXPECT_NE(std::string::npos, build.messages.back().find("state")) << build.messages.back();
 }
 
+TEST(BuildStagesTest, AFileOfTheBuildThatCannotBeWrittenIsNamed) {
+  SKIP_ON_WINDOWS();
+  for (const char* file : {"dvips.out", "page-index", "boxes", "figures.tex"}) {
+    SCOPED_TRACE(file);
+    TwoFigureBuild build;
+    const fs::path inTheWay = build.doc.dir.path() / "main.kolvane" / file;
+    fs::create_directories(inTheWay);
+    test::WriteFile(inTheWay / "held", "");
+    const BuildResult result = build.Build();
+    EXPECT_EQ(2, result.made);
+    EXPECT_EQ(std::vector<std::string>{"Cannot create file \"" + inTheWay.string() +
+                                       "\": Is a directory"},
+              build.messages);
+  }
+}
+
 TEST(BuildStagesTest, AMissingSetupIsNamed) {
   SKIP_ON_WINDOWS();
   struct Case {

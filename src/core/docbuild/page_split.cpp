@@ -340,6 +340,8 @@ PageSplit SplitPages(const TexTools& tools, const std::vector<PageUse>& uses, in
   }
   const DvipsRun dvips = RunDvips(tools, firstChanged, lastChanged);
   split.reads = dvips.reads;
+  if (!dvips.logError.empty())
+    split.messages.push_back({BuildMessage::Kind::kError, dvips.logError});
   if (dvips.result.cancelled) {
     split.cancelled = true;
     return split;
