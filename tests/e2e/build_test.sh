@@ -38,6 +38,10 @@
 # of latex, dvips and gs: nothing to do runs no tool, an edited EPS rewrites only its PDF (with
 # no latex run and Ghostscript on its page alone), and
 # --clean-pdf and --clean remove what they should and nothing else.
+# CASE `toolchange` builds the `chapters` document through logging wrappers, then with a gs first
+# on PATH that fails on every call: the build is not "nothing changed", takes no page from the
+# cache of the Ghostscript before and names each figure's failure; with the good gs back, it
+# converts the pages again, and then has nothing to do.
 # KEEP_WORK=1 keeps the temporary directory for a look afterwards.
 set -uo pipefail
 shopt -s extglob
@@ -52,7 +56,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 kolvane=$(realpath "$kolvane")
 
 document_case=$case_name
-[ "$case_name" = incremental ] && document_case=chapters
+[[ "$case_name" == @(incremental|toolchange) ]] && document_case=chapters
 case_dir="$source_dir/tests/e2e/docbuild/$document_case"
 [ -f "$case_dir/expect" ] || { echo "FAIL: no $case_dir/expect"; exit 1; }
 
@@ -506,8 +510,73 @@ run_incremental() {
   [ "$failures" = "$step" ] || show_output
 }
 
+# --- toolchange: another Ghostscript, then the one before -----------------------------------
+run_toolchange() {
+  local tools="$work/logging tools" broken="$work/broken gs" calls="$work/calls" tool real
+  local status entry figures=() pdf pattern found line
+  local -A hashes
+  mkdir -p "$tools" "$broken"
+  for tool in latex dvips gs; do
+    real=$(command -v "$tool") || { fail "no $tool on PATH"; return; }
+    printf '#!/bin/sh\necho %s >>"%s"\nexec "%s" "$@"\n' "$tool" "$calls" "$real" >"$tools/$tool"
+    chmod +x "$tools/$tool"
+  done
+  printf '#!/bin/sh\necho broken-gs >>"%s"\necho "gs: broken" >&2\nexit 1\n' "$calls" >"$broken/gs"
+  chmod +x "$broken/gs"
+  while IFS= read -r entry; do
+    [ -n "$entry" ] && figures+=("$(trim "${entry%%|*}")")
+  done <<<"${run_figures[0]}"
+  local total=${#figures[@]}
+  calls_of() { grep -cx "$1" "$calls" 2>/dev/null; }
+
+  : >"$calls"
+  PATH="$tools:$PATH" build
+  status=$?
+  [ "$status" = 0 ] || { show_output; fail "the first run exited with $status"; return; }
+  for pdf in "${figures[@]}"; do hashes[$pdf]=$(sha256sum <"$doc/$pdf"); done
+
+  # A Ghostscript that fails on every call, first on PATH.
+  : >"$calls"
+  PATH="$broken:$tools:$PATH" build
+  status=$?
+  [ "$status" = 1 ] || fail "the run with the broken gs exited with $status, not 1"
+  [ "$(calls_of broken-gs)" -ge 1 ] || fail "the run with the broken gs did not run it"
+  [ "$(calls_of gs)" = 0 ] || fail "the run with the broken gs ran the good one"
+  [ "$(calls_of latex)" = 0 ] || fail "the run with the broken gs ran latex: only gs changed"
+  for pdf in "${figures[@]}"; do
+    pattern="kolvane: ${pdf%.pdf}.eps: not made: Ghostscript failed on its PostScript; see *"
+    found=0
+    while IFS= read -r line; do
+      # shellcheck disable=SC2053 # the pattern
+      [[ "$line" == $pattern ]] && found=1 && break
+    done < <(cat "$work/err" "$work/out")
+    [ "$found" = 1 ] || fail "the run with the broken gs did not name ${pdf%.pdf}.eps's failure"
+  done
+  [ "$(tail -n 1 "$work/err")" = "kolvane: 0 of $total figures made" ] ||
+    fail "the run with the broken gs ended with: $(tail -n 1 "$work/err")"
+  [ "$failures" = 0 ] || show_output
+
+  # The good one back: the pages are converted again, to the same PDFs.
+  : >"$calls"
+  PATH="$tools:$PATH" build
+  status=$?
+  [ "$status" = 0 ] || fail "the run with the good gs back exited with $status"
+  [ "$(calls_of gs)" -ge 1 ] || fail "the run with the good gs back ran no gs"
+  [ "$(tail -n 1 "$work/err")" = "kolvane: $total of $total figures made" ] ||
+    fail "the run with the good gs back ended with: $(tail -n 1 "$work/err")"
+  for pdf in "${figures[@]}"; do
+    [ "$(sha256sum <"$doc/$pdf")" = "${hashes[$pdf]}" ] || fail "$pdf differs from the first run's"
+  done
+  : >"$calls"
+  PATH="$tools:$PATH" build
+  [ ! -s "$calls" ] || fail "the run after that ran: $(tr '\n' ' ' <"$calls")"
+  [ "$failures" = 0 ] || show_output
+}
+
 if [ "$case_name" = incremental ]; then
   run_incremental
+elif [ "$case_name" = toolchange ]; then
+  run_toolchange
 else
   run_case
 fi

@@ -170,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckState(text);
   CheckTrace(text);
   CheckRunaway(text);
-  (void)kolvane::ParseGraphicBoxes(text);
+  (void)kolvane::ParseGraphicBoxes(text, gDocument);
   (void)kolvane::BitmapFonts(text);
   (void)kolvane::BitmapFonts(text, std::string_view(text).substr(text.size() / 2));
   return 0;

@@ -8,6 +8,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace kolvane::test {
 
 ScopedTempDir::ScopedTempDir(const std::string& infix) {
@@ -35,6 +39,22 @@ ScopedTempDir::~ScopedTempDir() {
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
 }
+
+namespace {
+
+void SetPath(const std::string& value) {
+#ifdef _WIN32
+  SetEnvironmentVariableW(L"PATH", WideText(value).c_str());
+#else
+  ::setenv("PATH", value.c_str(), 1);
+#endif
+}
+
+}  // namespace
+
+ScopedPath::ScopedPath(const std::string& value) : old_(EnvironmentText("PATH")) { SetPath(value); }
+
+ScopedPath::~ScopedPath() { SetPath(old_); }
 
 // A fixture that cannot be read or written would make a test pass or fail for the wrong
 // reason: both stop the test with the file's name instead.

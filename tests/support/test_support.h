@@ -38,6 +38,18 @@ class ScopedTempDir {
   std::filesystem::path path_;
 };
 
+/// PATH set to `value` while the object lives, as it was before afterwards.
+class ScopedPath {
+ public:
+  explicit ScopedPath(const std::string& value);
+  ~ScopedPath();
+  ScopedPath(const ScopedPath&) = delete;
+  ScopedPath& operator=(const ScopedPath&) = delete;
+
+ private:
+  std::string old_;
+};
+
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 

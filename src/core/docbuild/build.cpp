@@ -1,12 +1,12 @@
 #include "docbuild/build.h"
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <thread>
 
+#include "docbuild/build_dir.h"
 #include "docbuild/build_paths.h"
 #include "docbuild/build_state.h"
 #include "docbuild/companion_data.h"
@@ -20,8 +20,8 @@
 #include "docbuild/plan.h"
 #include "docbuild/state_after.h"
 #include "docbuild/tex_tools.h"
+#include "docbuild/tool_identity.h"
 #include "platform/disk.h"
-#include "platform/file_lock.h"
 #include "platform/utf8_path.h"
 
 namespace kolvane {
@@ -45,33 +45,32 @@ bool IsOwnOutput(const FileStamp& stamp, const fs::path& documentDir) {
 
 /// The state the last build left; empty when there is none or it cannot be read. Records of
 /// written PDFs that do not hold up are dropped, never carried on.
-BuildState PreviousState(const BuildPaths& paths) {
-  BuildState state;
-  std::string text, error;
-  if (ReadWholeFile(PathText(paths.state), text, error) &&
-      !ParseState(text, PathText(paths.dir), state))
-    state = BuildState();
+BuildState PreviousState(const BuildDir& dir, const BuildPaths& paths) {
+  BuildState state = dir.LoadState().value_or(BuildState());
   std::erase_if(state.outputs,
                 [&paths](const FileStamp& stamp) { return !IsOwnOutput(stamp, paths.dir); });
   return state;
 }
 
 /// The files the last build read besides its graphics, when only graphics changed since, each
-/// keeping its bounding box: then that build's latex run still holds, and none is needed.
+/// keeping its bounding box, and latex is the one that build ran: then that build's latex run
+/// still holds, and none is needed.
 std::optional<std::vector<std::string>> OnlyDrawingsChanged(const BuildPaths& paths,
+                                                            const BuildDir& dir,
                                                             const BuildState& previous,
+                                                            const ToolIdentity& latex,
                                                             std::vector<std::string>& drawings) {
   std::error_code ec;
-  std::string text, error;
   if (!previous.complete || previous.fingerprint != BuildFingerprint() ||
-      !fs::is_regular_file(paths.dvi, ec) || !fs::is_regular_file(paths.log, ec) ||
-      !ReadWholeFile(PathText(paths.graphicBoxes), text, error))
+      !(previous.tools.latex == latex) || !fs::is_regular_file(paths.dvi, ec) ||
+      !fs::is_regular_file(paths.log, ec))
     return std::nullopt;
-  const std::map<std::string, std::string> boxes = ParseGraphicBoxes(text);
+  const std::optional<std::map<std::string, std::string>> boxes = dir.LoadBoxes();
+  if (!boxes) return std::nullopt;
   std::vector<std::string> others;
   for (const FileStamp& input : previous.inputs) {
-    const auto graphic = boxes.find(input.path);
-    if (graphic == boxes.end()) {
+    const auto graphic = boxes->find(input.path);
+    if (graphic == boxes->end()) {
       if (!StillTheSame(input)) return std::nullopt;
       others.push_back(input.path);
     } else if (!StillTheSame(input)) {
@@ -100,33 +99,13 @@ std::vector<size_t> PagesShowing(const std::vector<PlannedFigure>& figures,
   return pages;
 }
 
-/// The time the file system gives a file written from now on (FileWriteTime's). Its clock moves
-/// in steps (a few milliseconds on Linux, 15.6 on Windows) and may lag the system's: the time is
-/// read off `mark`, written again until its time steps past the first, so that every file saved
-/// before has an older time.
-std::int64_t FileSystemNow(const fs::path& mark) {
-  std::string error;
-  std::int64_t first = 0, next = 0;
-  if (!WriteExactFile(PathText(mark), "", error) || !FileWriteTime(PathText(mark), first))
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-  while (std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!WriteExactFile(PathText(mark), "", error)) break;
-    if (FileWriteTime(PathText(mark), next) && next > first) return next;
-  }
-  // Steps this coarse: a file saved within the step counts as saved after.
-  return first;
-}
-
 class Run {
  public:
   Run(const BuildOptions& options, const BuildEvents& events, ProcessRunner& runner)
       : options_(options),
         events_(events),
         paths_(BuildPathsFor(options.master)),
+        dir_(paths_),
         tools_{paths_, runner, options.verbose, options.cancel} {}
 
   BuildResult Go();
@@ -149,6 +128,7 @@ class Run {
   const BuildOptions& options_;
   const BuildEvents& events_;
   BuildPaths paths_;
+  BuildDir dir_;
   TexTools tools_;
   BuildResult result_;
 };
@@ -168,25 +148,14 @@ BuildResult Run::Go() {
          "pdflatex cannot take the name \"" + name + "\" (" + why + "); rename the master file"});
     return result_;
   }
-  // One build of a document at a time: two would write the same files.
-  const fs::file_status work = fs::symlink_status(paths_.work, ec);
-  if (fs::exists(work) && (fs::is_symlink(work) || !fs::is_directory(work))) {
-    Say({BuildMessage::Kind::kError,
-         PathText(paths_.work) + " is in the way: it is not a directory kolvane made"});
+  if (std::string error; !dir_.Open(error)) {
+    Say({BuildMessage::Kind::kError, error});
     return result_;
   }
-  fs::create_directory(paths_.work, ec);
-  FileLock lock;
-  std::string lockError;
-  if (!lock.TryLock(PathText(paths_.work / "lock"), lockError)) {
-    Say({BuildMessage::Kind::kError,
-         lockError.empty() ? "another build of " + PathText(paths_.master.filename()) +
-                                 " is running; try again once it has ended"
-                           : lockError});
-    return result_;
-  }
-  const BuildState previous = PreviousState(paths_);
-  if (UpToDate(previous, BuildFingerprint())) {
+  const BuildState previous = PreviousState(dir_, paths_);
+  // Taken without starting a tool: a changed latex, dvips or Ghostscript is a change.
+  const TexToolIdentities toolsNow = IdentifyTexTools();
+  if (UpToDate(previous, BuildFingerprint(), toolsNow)) {
     result_.made = result_.total = previous.figures;
     result_.upToDate = result_.ok = result_.counted = true;
     // Its figures as the last build's log tells them, each unchanged; no tool runs.
@@ -196,11 +165,11 @@ BuildResult Run::Go() {
 
   // What is saved from now on may not have reached the tools: a file changed since counts as
   // not built.
-  const std::int64_t started = FileSystemNow(paths_.work / "started");
+  const std::int64_t started = dir_.FileSystemNow();
   Progress(BuildStage::kLatex, 0, 0);
   std::vector<std::string> drawings;
   const std::optional<std::vector<std::string>> unchanged =
-      OnlyDrawingsChanged(paths_, previous, drawings);
+      OnlyDrawingsChanged(paths_, dir_, previous, toolsNow.latex, drawings);
   LatexPass latex =
       unchanged ? ReadLatexOutput(paths_, *unchanged) : RunLatexPass(tools_, options_.timeout);
   Say(std::move(latex.messages));
@@ -236,8 +205,7 @@ BuildResult Run::Go() {
   result_.ok = result_.made == result_.total && !latex.errors && !split.errors;
 
   std::string error;
-  if (!WriteFileIfChanged(PathText(paths_.companionData),
-                          CompanionData(latex.log, delivery.companion, paths_.dir), error))
+  if (!dir_.SaveCompanionData(CompanionData(latex.log, delivery.companion, paths_.dir), error))
     Say({BuildMessage::Kind::kError, error});
 
   std::vector<fs::path> graphics;
@@ -248,15 +216,13 @@ BuildResult Run::Go() {
     if (!InsideByName(FsPath(read), paths_.work) &&
         std::find(inputs.begin(), inputs.end(), read) == inputs.end())
       inputs.push_back(read);
-  BuildState state = StateAfter(previous, inputs, graphics, delivery.written, result_.total,
-                                result_.ok && !delivery.unresolved);
+  BuildState state = StateAfter(previous, toolsNow, inputs, graphics, delivery.written,
+                                result_.total, result_.ok && !delivery.unresolved);
   for (const FileStamp& input : state.inputs)
     if (std::int64_t saved = 0; FileWriteTime(input.path, saved) && saved >= started)
       state.complete = false;
-  if (!WriteFileIfChanged(PathText(paths_.graphicBoxes), GraphicBoxesText(graphics), error))
-    Say({BuildMessage::Kind::kError, error});
-  if (!WriteFileIfChanged(PathText(paths_.state), SerializeState(state, PathText(paths_.dir)),
-                          error)) {
+  if (!dir_.SaveBoxes(graphics, error)) Say({BuildMessage::Kind::kError, error});
+  if (!dir_.SaveState(state, error)) {
     // Without its state the next build cannot tell what it made: this one did not succeed.
     Say({BuildMessage::Kind::kError, error});
     result_.ok = false;
@@ -272,40 +238,25 @@ BuildResult Build(const BuildOptions& options, const BuildEvents& events, Proces
 
 bool CleanBuild(const std::string& master, std::string& message) {
   const BuildPaths paths = BuildPathsFor(master);
-  std::error_code ec;
-  const fs::file_status status = fs::symlink_status(paths.work, ec);
-  if (!fs::exists(status)) return true;
-  if (fs::is_symlink(status) || !fs::is_directory(status)) {
-    message = PathText(paths.work) + " is not a directory kolvane made; left as it is";
-    return false;
-  }
-  fs::remove_all(paths.work, ec);
-  if (ec) {
-    message = "cannot remove " + PathText(paths.work) + ": " + ec.message();
-    return false;
-  }
-  return true;
+  return BuildDir(paths).Remove(message);
 }
 
 bool CleanBuildPdfs(const std::string& master, const std::function<void(const std::string&)>& say) {
   const BuildPaths paths = BuildPathsFor(master);
-  std::error_code ec;
-  const fs::file_status work = fs::symlink_status(paths.work, ec);
-  if (!fs::exists(work)) return true;
-  if (fs::is_symlink(work) || !fs::is_directory(work)) {
-    say(PathText(paths.work) + " is not a directory kolvane made; left as it is");
-    return false;
+  const BuildDir dir(paths);
+  std::string error;
+  if (!dir.Existing(error)) {
+    if (!error.empty()) say(error);
+    return error.empty();
   }
-  std::string text, error;
-  BuildState state;
-  if (!ReadWholeFile(PathText(paths.state), text, error) ||
-      !ParseState(text, PathText(paths.dir), state))
-    return true;
+  const std::optional<BuildState> state = dir.LoadState();
+  if (!state) return true;
+  std::error_code ec;
   bool ok = true;
-  BuildState kept = state;
+  BuildState kept = *state;
   kept.outputs.clear();
   kept.complete = false;
-  for (const FileStamp& stamp : state.outputs) {
+  for (const FileStamp& stamp : state->outputs) {
     // A state file may come with the document: it names what to remove, so a line is taken
     // only for a PDF of kolvane's own inside the document, as kolvane recorded it.
     if (!IsOwnOutput(stamp, paths.dir)) continue;
@@ -322,8 +273,7 @@ bool CleanBuildPdfs(const std::string& master, const std::function<void(const st
       ok = false;
     }
   }
-  if (!WriteFileIfChanged(PathText(paths.state), SerializeState(kept, PathText(paths.dir)),
-                          error)) {
+  if (!dir.SaveState(kept, error)) {
     say(error);
     ok = false;
   }

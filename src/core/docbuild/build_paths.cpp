@@ -18,6 +18,7 @@ BuildPaths BuildPathsFor(const std::string& master) {
   paths.stem = PathText(paths.master.stem());
   paths.work = paths.dir / FsPath(paths.stem + ".kolvane");
   paths.hook = paths.work / "kolvane-hook.tex";
+  paths.lock = paths.work / "lock";
   paths.state = paths.work / "state";
   paths.log = paths.work / FsPath(paths.stem + ".log");
   paths.recorder = paths.work / FsPath(paths.stem + ".fls");
@@ -25,6 +26,7 @@ BuildPaths BuildPathsFor(const std::string& master) {
   paths.ps = paths.work / FsPath(paths.stem + ".ps");
   paths.pages = paths.work / "pages";
   paths.pageCache = paths.work / "page-cache";
+  paths.pageIndex = paths.work / "page-index";
   paths.graphicBoxes = paths.work / "boxes";
   paths.companionData = paths.work / "figures.tex";
   return paths;

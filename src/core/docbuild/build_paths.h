@@ -14,10 +14,12 @@ struct BuildPaths {
   std::string stem;              // the master's name without ".tex", latex's job name
   std::filesystem::path work;    // the build directory
   std::filesystem::path hook;    // the TeX code read before the master file
+  std::filesystem::path lock;    // held by the build running
   std::filesystem::path state;   // what the last build saw and wrote
   std::filesystem::path log, recorder, dvi, ps;  // latex's and dvips's output
   std::filesystem::path pages;                   // Ghostscript's chunks and page PDFs
   std::filesystem::path pageCache;      // page PDFs by their PostScript, kept between builds
+  std::filesystem::path pageIndex;      // each page's key in the page cache, by the last DVI
   std::filesystem::path graphicBoxes;   // each graphic's bounding box when last built
   std::filesystem::path companionData;  // which PDF each use shows, for kolvane.sty
 

@@ -296,6 +296,22 @@ TEST(BuildStagesTest, AStateThatCannotBeSavedFailsTheBuild) {
   EXPECT_NE(std::string::npos, build.messages.back().find("state")) << build.messages.back();
 }
 
+TEST(BuildStagesTest, AFileOfTheBuildThatCannotBeWrittenIsNamed) {
+  SKIP_ON_WINDOWS();
+  for (const char* file : {"dvips.out", "page-index", "boxes", "figures.tex"}) {
+    SCOPED_TRACE(file);
+    TwoFigureBuild build;
+    const fs::path inTheWay = build.doc.dir.path() / "main.kolvane" / file;
+    fs::create_directories(inTheWay);
+    test::WriteFile(inTheWay / "held", "");
+    const BuildResult result = build.Build();
+    EXPECT_EQ(2, result.made);
+    EXPECT_EQ(std::vector<std::string>{"Cannot create file \"" + inTheWay.string() +
+                                       "\": Is a directory"},
+              build.messages);
+  }
+}
+
 TEST(BuildStagesTest, AMissingSetupIsNamed) {
   SKIP_ON_WINDOWS();
   struct Case {
@@ -504,6 +520,76 @@ TEST(BuildStagesTest, AnEditOfADrawingRunsDvipsAndGhostscriptOnItsPageAlone) {
   }
 }
 
+TEST(BuildStagesTest, AnotherToolOnPathBuildsAgainAndSoDoesTheOneBefore) {
+  SKIP_ON_WINDOWS();
+  const std::vector<std::string> everyPage = {"dvips", "gs", "gs", "gs", "gs"};
+  const struct {
+    const char* name;
+    const char* tool;                         // put first on PATH after a good build
+    bool fails;                               // on every call
+    bool drawingEdited;                       // as well, keeping its box
+    std::vector<std::string> runs, runsBack;  // the tools started with it, then without it
+  } cases[] = {
+      // The pages' PostScript is as it was: they come from the cache.
+      {"latex", "latex", false, false, {"latex", "dvips"}, {"latex", "dvips"}},
+      {"dvips", "dvips", false, false, everyPage, everyPage},
+      // The other page is not kept as the dvips before made it.
+      {"dvips, with a drawing edited", "dvips", false, true, everyPage, everyPage},
+      // Nothing comes from the earlier Ghostscript's cache; the build that failed is not
+      // complete, so the one after runs latex again.
+      {"a Ghostscript that fails",
+       "gs",
+       true,
+       false,
+       everyPage,
+       {"latex", "dvips", "gs", "gs", "gs", "gs"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoFigureBuild build;
+    ASSERT_TRUE(build.Build().ok);
+    const std::string delivered = test::ReadFile(build.doc.dir.path() / "a.pdf");
+    if (c.drawingEdited) {
+      test::WriteFile(build.doc.dir.path() / "chap/b.eps",
+                      "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 50\n% moved a line\n");
+      std::string& ps = build.tools.postscript;
+      ps.insert(ps.find("%%Page: 2 2\n") + 12, "% moved a line\n");
+    }
+    {
+      test::ScopedTempDir bin("kolvane other tools");
+      test::WriteFile(bin.path() / c.tool, "#!/bin/sh\nexit 1\n");
+      fs::permissions(bin.path() / c.tool, fs::perms::owner_all);
+      test::ScopedPath path(bin.str() + ":" + EnvironmentText("PATH"));
+      build.tools.gsExit = c.fails ? 1 : 0;
+      const BuildResult result = build.Build();
+      EXPECT_FALSE(result.upToDate);
+      EXPECT_EQ(c.runs, build.tools.Names());
+      const std::vector<std::string>& dvips = build.tools.calls.at(c.runs.front() == "latex").argv;
+      EXPECT_EQ(dvips.end(), std::find(dvips.begin(), dvips.end(), "=2")) << "every page";
+      if (c.fails) {
+        const std::string pages = (build.doc.dir.path() / "main.kolvane" / "pages").string();
+        EXPECT_EQ(0, result.made);
+        EXPECT_EQ(
+            (std::vector<std::string>{
+                "a.eps: not made: Ghostscript failed on its PostScript; see " + pages + "/gs0.out",
+                "chap/b.eps: not made: Ghostscript failed on its PostScript; see " + pages +
+                    "/gs1.out"}),
+            build.messages);
+      } else {
+        EXPECT_TRUE(result.ok);
+        EXPECT_TRUE(build.Build().upToDate);
+      }
+    }
+    build.tools.gsExit = 0;
+    const BuildResult back = build.Build();
+    EXPECT_FALSE(back.upToDate);
+    EXPECT_TRUE(back.ok);
+    EXPECT_EQ(c.runsBack, build.tools.Names());
+    EXPECT_TRUE(build.Build().upToDate);
+    EXPECT_EQ(delivered, test::ReadFile(build.doc.dir.path() / "a.pdf"));
+  }
+}
+
 TEST(BuildStagesTest, LinesTheDocumentPrintsNameNoFileToWrite) {
   SKIP_ON_WINDOWS();
   // A victim beside the document: an EPS with a PDF of kolvane's own beside it, which a forged
@@ -578,21 +664,45 @@ TEST(BuildStagesTest, AStateFileThatCameWithTheDocumentRemovesNothingButKolvanes
 
 TEST(BuildStagesTest, ALinkPlantedInTheBuildDirectoryIsRefused) {
   SKIP_ON_WINDOWS();
-  test::ScopedTempDir outside("kolvane victims");
-  test::WriteFile(outside.path() / ".bashrc", "alias ls='ls -F'\n");
-  TwoFigureBuild build;
-  const fs::path work = build.doc.dir.path() / "main.kolvane";
-  fs::create_directories(work / "chap");
-  fs::create_symlink(outside.path() / ".bashrc", work / "latex.out");
-  const BuildResult result = build.Build();
-  EXPECT_FALSE(result.ok);
-  EXPECT_TRUE(build.tools.calls.empty());
-  EXPECT_EQ(std::vector<std::string>{work.string() + " holds a link kolvane did not make, " +
-                                     (work / "latex.out").string() +
-                                     "; remove it, or the whole directory with kolvane build "
-                                     "--clean"},
-            build.messages);
-  EXPECT_EQ("alias ls='ls -F'\n", test::ReadFile(outside.path() / ".bashrc"));
+  const struct {
+    const char* name;
+    bool builtBefore;  // and a drawing edited since, keeping its box: no latex run is needed
+    const char* link;
+    std::function<void(const fs::path& link, const fs::path& outside)> plant;
+  } cases[] = {
+      {"a log latex would write through", false, "latex.out",
+       [](const fs::path& link, const fs::path& outside) {
+         fs::create_directories(link.parent_path() / "chap");
+         fs::create_symlink(outside / ".bashrc", link);
+       }},
+      {"the page cache, whose pruning would remove what it leads to", true, "page-cache",
+       [](const fs::path& link, const fs::path& outside) {
+         fs::remove_all(link);
+         fs::create_directory_symlink(outside, link);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScopedTempDir outside("kolvane victims");
+    test::WriteFile(outside.path() / ".bashrc", "alias ls='ls -F'\n");
+    TwoFigureBuild build;
+    const fs::path work = build.doc.dir.path() / "main.kolvane";
+    if (c.builtBefore) {
+      ASSERT_TRUE(build.Build().ok);
+      test::WriteFile(build.doc.dir.path() / "chap/b.eps",
+                      "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 50\n% moved a line\n");
+    }
+    c.plant(work / c.link, outside.path());
+    const BuildResult result = build.Build();
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(build.tools.calls.empty());
+    EXPECT_EQ(std::vector<std::string>{work.string() + " holds a link kolvane did not make, " +
+                                       (work / c.link).string() +
+                                       "; remove it, or the whole directory with kolvane build "
+                                       "--clean"},
+              build.messages);
+    EXPECT_EQ("alias ls='ls -F'\n", test::ReadFile(outside.path() / ".bashrc"));
+  }
 }
 
 TEST(BuildStagesTest, ASecondBuildOfTheDocumentAtOnceSaysSo) {

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "docbuild/file_hash.h"
+#include "docbuild/versioned_lines.h"
 #include "platform/utf8_path.h"
 
 namespace kolvane {
@@ -11,11 +12,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kHeader = "kolvane build state 4";
-// The format before dvips's own inputs were recorded: read, but never up to date.
-constexpr const char* kHeaderWithoutDvipsInputs = "kolvane build state 3";
-// The last line: a file cut short anywhere, even at a line's end, is no state.
-constexpr const char* kEnd = "end";
+constexpr std::string_view kKind = "build state";
+constexpr int kVersion = 5;
+// Read, but never up to date: 3 did not record dvips's own inputs, 4 not the tools.
+constexpr int kOldestVersion = 3;
 constexpr std::int64_t kUntrustedTimeNs = 2'000'000'000;
 
 bool QuickStamp(const std::string& text, std::uintmax_t& size, std::int64_t& mtimeNs) {
@@ -31,13 +31,29 @@ bool QuickStamp(const std::string& text, std::uintmax_t& size, std::int64_t& mti
   return true;
 }
 
-void WriteStamp(std::ostream& out, const char* kind, const FileStamp& stamp,
-                const fs::path& documentDir) {
-  const fs::path path = FsPath(stamp.path);
-  const fs::path relative = path.lexically_relative(documentDir);
-  const bool inside = !relative.empty() && *relative.begin() != "..";
-  out << kind << ' ' << stamp.size << ' ' << stamp.mtimeNs << ' ' << stamp.hash << ' '
-      << (inside ? GenericPathText(relative) : stamp.path) << '\n';
+std::string StampLine(const char* kind, const FileStamp& stamp, const fs::path& documentDir) {
+  return std::string(kind) + ' ' + std::to_string(stamp.size) + ' ' +
+         std::to_string(stamp.mtimeNs) + ' ' + stamp.hash + ' ' +
+         StoredPath(stamp.path, documentDir);
+}
+
+std::string ToolLine(const char* role, const ToolIdentity& tool, const fs::path& documentDir) {
+  return std::string("tool ") + role + ' ' + std::to_string(tool.size) + ' ' +
+         std::to_string(tool.mtimeNs) + ' ' + StoredPath(tool.path, documentDir);
+}
+
+ToolIdentity* ToolOf(TexToolIdentities& tools, const std::string& role) {
+  if (role == "latex") return &tools.latex;
+  if (role == "dvips") return &tools.dvips;
+  if (role == "ghostscript") return &tools.ghostscript;
+  return nullptr;
+}
+
+/// The rest of `fields` after one blank: a path, blanks included; false where there is none.
+bool RestIsPath(std::istringstream& fields, std::string& path) {
+  if (!fields || fields.get() != ' ') return false;
+  std::getline(fields, path);
+  return !path.empty();
 }
 
 }  // namespace
@@ -65,34 +81,29 @@ bool StillTheSame(const FileStamp& stamp) {
 }
 
 std::string SerializeState(const BuildState& state, const std::string& documentDir) {
-  std::ostringstream out;
-  out << kHeader << '\n';
-  out << "fingerprint " << state.fingerprint << '\n';
-  out << "complete " << (state.complete ? 1 : 0) << '\n';
-  out << "figures " << state.figures << '\n';
   const fs::path dir = FsPath(documentDir);
-  for (const auto& stamp : state.inputs) WriteStamp(out, "input", stamp, dir);
-  for (const auto& stamp : state.outputs) WriteStamp(out, "output", stamp, dir);
-  out << kEnd << '\n';
-  return out.str();
+  std::vector<std::string> lines = {"fingerprint " + state.fingerprint,
+                                    std::string("complete ") + (state.complete ? "1" : "0"),
+                                    "figures " + std::to_string(state.figures)};
+  for (const auto& [role, tool] :
+       {std::pair{"latex", &state.tools.latex}, std::pair{"dvips", &state.tools.dvips},
+        std::pair{"ghostscript", &state.tools.ghostscript}})
+    if (!tool->path.empty()) lines.push_back(ToolLine(role, *tool, dir));
+  for (const auto& stamp : state.inputs) lines.push_back(StampLine("input", stamp, dir));
+  for (const auto& stamp : state.outputs) lines.push_back(StampLine("output", stamp, dir));
+  return VersionedText(kKind, kVersion, lines);
 }
 
 bool ParseState(const std::string& text, const std::string& documentDir, BuildState& state) {
   state = BuildState();
-  std::istringstream in(text);
-  std::string line;
-  if (!std::getline(in, line) || (line != kHeader && line != kHeaderWithoutDvipsInputs))
-    return false;
-  const bool older = line != kHeader;
-  bool ended = false;
-  while (std::getline(in, line)) {
-    if (ended) return false;
+  const VersionedLines record = ReadVersioned(text, kKind, kOldestVersion, kVersion);
+  if (record.read != RecordRead::kRead) return false;
+  const fs::path dir = FsPath(documentDir);
+  for (const std::string& line : record.lines) {
     std::istringstream fields(line);
     std::string kind;
     fields >> kind;
-    if (kind == kEnd) {
-      ended = true;
-    } else if (kind == "fingerprint") {
+    if (kind == "fingerprint") {
       fields >> state.fingerprint;
     } else if (kind == "complete") {
       int complete = 0;
@@ -100,25 +111,31 @@ bool ParseState(const std::string& text, const std::string& documentDir, BuildSt
       state.complete = complete == 1;
     } else if (kind == "figures") {
       if (!(fields >> state.figures) || state.figures < 0) return false;
+    } else if (kind == "tool") {
+      std::string role;
+      fields >> role;
+      ToolIdentity* tool = ToolOf(state.tools, role);
+      if (tool == nullptr) return false;
+      fields >> tool->size >> tool->mtimeNs;
+      if (!RestIsPath(fields, tool->path)) return false;
+      tool->path = PathFromStore(tool->path, dir);
     } else if (kind == "input" || kind == "output") {
       FileStamp stamp;
       fields >> stamp.size >> stamp.mtimeNs >> stamp.hash;
-      if (!fields || fields.get() != ' ') return false;
-      std::getline(fields, stamp.path);  // the rest of the line, blanks included
-      if (stamp.path.empty()) return false;
-      if (FsPath(stamp.path).is_relative())
-        stamp.path = PathText((FsPath(documentDir) / FsPath(stamp.path)).lexically_normal());
+      if (!RestIsPath(fields, stamp.path)) return false;
+      stamp.path = PathFromStore(stamp.path, dir);
       (kind == "input" ? state.inputs : state.outputs).push_back(std::move(stamp));
     } else if (!kind.empty()) {
       return false;
     }
   }
-  if (older) state.complete = false;
-  return ended;
+  if (record.version < kVersion) state.complete = false;
+  return true;
 }
 
-bool UpToDate(const BuildState& state, const std::string& fingerprint) {
-  if (!state.complete || state.fingerprint != fingerprint) return false;
+bool UpToDate(const BuildState& state, const std::string& fingerprint,
+              const TexToolIdentities& tools) {
+  if (!state.complete || state.fingerprint != fingerprint || !(state.tools == tools)) return false;
   for (const auto& stamp : state.inputs)
     if (!StillTheSame(stamp)) return false;
   for (const auto& stamp : state.outputs)

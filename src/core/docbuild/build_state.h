@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "docbuild/tool_identity.h"
+
 namespace kolvane {
 
 /// What a file was when the build last saw it. Size and time are a quick check; the hash
@@ -22,10 +24,25 @@ bool StampFile(const std::string& path, FileStamp& stamp);
 /// True when the file at stamp.path still has the content the stamp recorded.
 bool StillTheSame(const FileStamp& stamp);
 
-/// What the build directory remembers between builds.
+/// What the build directory remembers between builds. Its file, in the build directory's one
+/// form (versioned_lines.h):
+///
+///   <state>  ::= "kolvane build state 5\n" <line>* "end\n"
+///   <line>   ::= "fingerprint " <hash> "\n"
+///              | "complete " ("0" | "1") "\n"
+///              | "figures " <count> "\n"
+///              | "tool " ("latex" | "dvips" | "ghostscript") " " <size> " " <mtime> " " <path>
+///              "\n" | ("input" | "output") " " <size> " " <mtime> " " <hash> " " <path> "\n"
+///   <path>   ::= the rest of the line, blanks included; relative where inside the document
+///
+/// with <mtime> in nanoseconds; a tool PATH does not find has no line. Versions 3 (before
+/// dvips's own inputs were recorded) and 4 (before the tools were) are read, but as incomplete:
+/// the next build runs, and the PDFs they recorded stay known.
 struct BuildState {
   /// Changes whenever kolvane's own part of the run changes (its version, the hook).
   std::string fingerprint;
+  /// The TeX tools the build started, or would have.
+  TexToolIdentities tools;
   /// Every figure was made and latex reported no error: a rerun may be skipped.
   bool complete = false;
   int figures = 0;
@@ -38,12 +55,14 @@ struct BuildState {
 /// Paths inside `documentDir` are stored relative to it, so that a copy of the document's
 /// directory refers to its own files, not to the ones it was copied from.
 std::string SerializeState(const BuildState& state, const std::string& documentDir);
-/// False for a file that is not a state file of this format or the one before, which is read as
-/// incomplete: it did not record every input. Relative paths are taken against `documentDir`.
+/// False for a file that is not a state file of a version read, which is read as no state.
+/// Relative paths are taken against `documentDir`.
 bool ParseState(const std::string& text, const std::string& documentDir, BuildState& state);
 
-/// True when a build with `fingerprint` would change nothing: the last one was complete, no input
-/// changed, and every PDF it wrote is still there as it wrote it.
-bool UpToDate(const BuildState& state, const std::string& fingerprint);
+/// True when a build by kolvane's part `fingerprint` with `tools` would change nothing: the last
+/// one was complete, made the same way, no input changed, and every PDF it wrote is still there
+/// as it wrote it.
+bool UpToDate(const BuildState& state, const std::string& fingerprint,
+              const TexToolIdentities& tools);
 
 }  // namespace kolvane

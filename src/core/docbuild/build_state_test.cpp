@@ -19,15 +19,19 @@ TEST(BuildStateTest, RoundTripKeepsBlanksInPaths) {
   state.fingerprint = "abc";
   state.complete = true;
   state.figures = 3;
+  state.tools.latex = {"/usr/bin/latex", 1000, 2000};
+  state.tools.ghostscript = {"/a b/bin/g s", 3, 4};
   state.inputs.push_back({"/a b/main.tex", 12, -5, "00ff"});
   state.inputs.push_back({"/usr/share/texmf/tex/latex/preview/preview.sty", 1, 2, "aa"});
   state.outputs.push_back({"/a b/figs/x y.pdf", 7, 99, "ee"});
   const std::string text = SerializeState(state, "/a b");
   EXPECT_NE(std::string::npos, text.find(" figs/x y.pdf\n")) << text;
+  EXPECT_NE(std::string::npos, text.find("\ntool latex 1000 2000 /usr/bin/latex\n")) << text;
   BuildState back;
   ASSERT_TRUE(ParseState(text, "/a b", back));
   EXPECT_EQ(text, SerializeState(back, "/a b"));
   EXPECT_EQ("/a b/figs/x y.pdf", back.outputs.at(0).path);
+  EXPECT_EQ(state.tools, back.tools) << "a tool PATH does not find has no line";
 
   // A copy of the document's directory refers to its own files; files elsewhere stay put.
   ASSERT_TRUE(ParseState(text, "/copy", back));
@@ -42,28 +46,34 @@ TEST(BuildStateTest, RoundTripKeepsBlanksInPaths) {
   for (const std::string& bad : std::vector<std::string>{
            written.substr(0, written.size() - 4), written.substr(0, written.find("figures")),
            "kolvane build state 4\nfigures -7\nend\n", "kolvane build state 4\nfigures many\nend\n",
-           written + "input 1 2 abc /x\n", std::string("kolvane build state 2\nend\n")}) {
+           written + "input 1 2 abc /x\n", std::string("kolvane build state 2\nend\n"),
+           "kolvane build state 5\ntool latex 1 2\nend\n",
+           "kolvane build state 5\ntool tex 1 2 /usr/bin/tex\nend\n"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(ParseState(bad, "/a b", back));
   }
 #endif
 }
 
-TEST(BuildStateTest, AStateOfTheFormatBeforeIsReadButBuildsAgain) {
+TEST(BuildStateTest, AStateOfTheFormatsBeforeIsReadButBuildsAgain) {
 #ifdef _WIN32
   GTEST_SKIP() << "POSIX absolute paths";
 #else
-  // Written before dvips's inputs were recorded: complete then, but a header may have changed.
-  const std::string older =
-      "kolvane build state 3\nfingerprint f\ncomplete 1\nfigures 1\n"
-      "input 3 4 aa main.tex\noutput 5 6 bb fig.pdf\nend\n";
-  BuildState state;
-  ASSERT_TRUE(ParseState(older, "/doc", state));
-  EXPECT_FALSE(state.complete);
-  EXPECT_FALSE(UpToDate(state, "f"));
-  ASSERT_EQ(1u, state.outputs.size());
-  EXPECT_EQ("/doc/fig.pdf", state.outputs[0].path);
-  EXPECT_EQ(0u, SerializeState(state, "/doc").rfind("kolvane build state 4\n", 0));
+  // 3 was written before dvips's inputs were recorded, 4 before the tools were: complete then,
+  // but a header or a tool may have changed.
+  for (const char* version : {"3", "4"}) {
+    SCOPED_TRACE(version);
+    const std::string older = std::string("kolvane build state ") + version +
+                              "\nfingerprint f\ncomplete 1\nfigures 1\n"
+                              "input 3 4 aa main.tex\noutput 5 6 bb fig.pdf\nend\n";
+    BuildState state;
+    ASSERT_TRUE(ParseState(older, "/doc", state));
+    EXPECT_FALSE(state.complete);
+    EXPECT_FALSE(UpToDate(state, "f", TexToolIdentities()));
+    ASSERT_EQ(1u, state.outputs.size());
+    EXPECT_EQ("/doc/fig.pdf", state.outputs[0].path);
+    EXPECT_EQ(0u, SerializeState(state, "/doc").rfind("kolvane build state 5\n", 0));
+  }
 #endif
 }
 
@@ -97,13 +107,17 @@ TEST(BuildStateTest, UpToDateNeedsACompleteRunAndUnchangedFiles) {
   ASSERT_TRUE(StampFile(input.string(), state.inputs[0]));
   ASSERT_TRUE(StampFile(output.string(), state.outputs[0]));
 
-  EXPECT_TRUE(UpToDate(state, "f"));
-  EXPECT_FALSE(UpToDate(state, "other version"));
+  const TexToolIdentities tools = state.tools;
+  EXPECT_TRUE(UpToDate(state, "f", tools));
+  EXPECT_FALSE(UpToDate(state, "other version", tools));
+  TexToolIdentities otherGhostscript = tools;
+  otherGhostscript.ghostscript = {"/opt/gs/bin/gs", 1, 2};
+  EXPECT_FALSE(UpToDate(state, "f", otherGhostscript));
   state.complete = false;
-  EXPECT_FALSE(UpToDate(state, "f"));
+  EXPECT_FALSE(UpToDate(state, "f", tools));
   state.complete = true;
   fs::remove(output);
-  EXPECT_FALSE(UpToDate(state, "f")) << "a PDF that is gone is made again";
+  EXPECT_FALSE(UpToDate(state, "f", tools)) << "a PDF that is gone is made again";
 }
 
 }  // namespace

@@ -83,8 +83,7 @@ DvipsRun RunDvips(const TexTools& tools, size_t first, size_t last) {
     }
   });
   run.program.outputFile = log;
-  std::string error;
-  if (!log.empty()) WriteExactFile(log, own, error);
+  if (!log.empty()) WriteExactFile(log, own, run.logError);
   run.reads = TracedReads(trace, paths.dir);
   return run;
 }

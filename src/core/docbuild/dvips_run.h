@@ -17,6 +17,7 @@ struct DvipsRun {
   /// Every file it read: the headers and files the document's specials name (which latex never
   /// read), its prologues, fonts and maps.
   std::vector<std::string> reads;
+  std::string logError;  // why its log could not be written; empty when it was
 };
 
 /// dvips once over the whole DVI, or its pages `first` to `last` (1-based, in the DVI's order)

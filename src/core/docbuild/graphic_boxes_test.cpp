@@ -27,11 +27,16 @@ TEST(GraphicBoxesTest, OnlyTheHeadersBoxCommentsCount) {
   EXPECT_EQ("", hashOf("h.eps.gz", box));
   EXPECT_EQ("", BoxesHash(dir.path() / "missing.eps"));
 
-  const auto boxes = ParseGraphicBoxes(
-      GraphicBoxesText({dir.path() / "a.eps", dir.path() / "g.eps", dir.path() / "my c.eps"}) +
-      "garbage\n");
-  ASSERT_EQ(1u, boxes.size());
-  EXPECT_EQ(original, boxes.at((dir.path() / "a.eps").string()));
+  // Only graphics with boxes to read are listed, by their paths in the document.
+  const std::string text = GraphicBoxesText(
+      {dir.path() / "a.eps", dir.path() / "g.eps", dir.path() / "my c.eps"}, dir.path());
+  EXPECT_EQ("kolvane boxes 2\n" + original + " a.eps\nend\n", text);
+  const auto boxes = ParseGraphicBoxes(text, dir.path());
+  ASSERT_TRUE(boxes);
+  ASSERT_EQ(1u, boxes->size());
+  EXPECT_EQ(original, boxes->at((dir.path() / "a.eps").string()));
+  EXPECT_FALSE(ParseGraphicBoxes("kolvane boxes 2\n" + original + "\nend\n", dir.path()))
+      << "a line without a path";
 }
 
 }  // namespace

@@ -55,10 +55,7 @@ std::string MarginsSetup(const PageMargins& margins) {
 /// Ghostscript's SAFER mode lets PostScript write and remove files in its temporary directory:
 /// that is one of the build's own.
 std::string PrivateTemp(const BuildPaths& paths) {
-  const fs::path temp = paths.pages / "tmp";
-  std::error_code ec;
-  fs::create_directory(temp, ec);
-  return "TMPDIR=" + PathText(temp);
+  return "TMPDIR=" + PathText(paths.pages / "tmp");
 }
 
 /// The rounds of one pass, its runs numbered across them so that no round's files meet

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
+#include "docbuild/build_dir.h"
 #include "docbuild/build_paths.h"
-#include "docbuild/build_state.h"
 #include "docbuild/latex_pass.h"
 #include "docbuild/path_inside.h"
 #include "docbuild/plan.h"
@@ -27,10 +28,8 @@ std::vector<std::string> LastBuildInputs(const std::string& master) {
   const BuildPaths paths = BuildPathsFor(master);
   std::vector<std::string> inputs{PathText(paths.master)};
   std::string text, error;
-  BuildState state;
-  if (ReadWholeFile(PathText(paths.state), text, error) &&
-      ParseState(text, PathText(paths.dir), state)) {
-    for (FileStamp& input : state.inputs) AddOnce(inputs, std::move(input.path));
+  if (std::optional<BuildState> state = BuildDir(paths).LoadState()) {
+    for (FileStamp& input : state->inputs) AddOnce(inputs, std::move(input.path));
   } else if (ReadWholeFile(PathText(paths.recorder), text, error)) {
     for (std::string& input : RecordedInputs(text))
       if (!InsideByName(fs::path(input), paths.work)) AddOnce(inputs, std::move(input));

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "docbuild/build_hook_text.h"
-#include "docbuild/companion_sty_text.h"
+#include "docbuild/build_dir.h"
 #include "docbuild/deadline.h"
 #include "docbuild/path_inside.h"
 #include "docbuild/plan.h"
@@ -23,8 +22,8 @@ constexpr size_t kErrorsShown = 20;
 
 /// `\include` writes an .aux file for each chapter into the output directory, under the
 /// chapter's own subdirectory, which latex does not create: mirror every directory of the
-/// document that holds TeX sources.
-void MirrorSourceDirs(const BuildPaths& paths) {
+/// document that holds TeX sources. Returns why one could not be made; empty when all were.
+std::string MirrorSourceDirs(const BuildPaths& paths) {
   std::error_code ec;
   fs::recursive_directory_iterator it(paths.dir, fs::directory_options::skip_permission_denied, ec);
   for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
@@ -37,31 +36,22 @@ void MirrorSourceDirs(const BuildPaths& paths) {
       continue;
     }
     if (path.extension() != ".tex" || it.depth() == 0) continue;
-    fs::create_directories(paths.work / path.parent_path().lexically_relative(paths.dir), ec);
+    const fs::path mirror = paths.work / path.parent_path().lexically_relative(paths.dir);
+    std::error_code made;
+    if (fs::create_directories(mirror, made); made)
+      return "cannot create " + PathText(mirror) + ": " + made.message();
   }
+  return "";
 }
 
-/// Why the build directory could not be made ready; empty when it is.
+/// Why the build directory, opened for this build, could not be made ready for latex; empty
+/// when it is.
 std::string Prepare(const BuildPaths& paths) {
-  std::error_code ec;
-  const fs::file_status work = fs::symlink_status(paths.work, ec);
-  if (fs::exists(work) && (fs::is_symlink(work) || !fs::is_directory(work)))
-    return PathText(paths.work) + " is in the way: it is not a directory kolvane made";
-  fs::create_directory(paths.work, ec);
-  if (ec) return "cannot create " + PathText(paths.work) + ": " + ec.message();
-  // The tools write into the build directory by name; a link kolvane never makes would take a
-  // write elsewhere.
-  for (fs::recursive_directory_iterator it(paths.work, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-    if (it->is_symlink(ec))
-      return PathText(paths.work) + " holds a link kolvane did not make, " + PathText(it->path()) +
-             "; remove it, or the whole directory with kolvane build --clean";
-  MirrorSourceDirs(paths);
-  std::string error;
-  if (!WriteFileIfChanged(PathText(paths.hook), kBuildHookTex, error)) return error;
+  std::string error = MirrorSourceDirs(paths);
+  if (!error.empty()) return error;
   // A document may load the companion package itself, which does nothing in this run.
-  if (!WriteFileIfChanged(PathText(paths.work / "kolvane.sty"), kCompanionSty, error)) return error;
-  return "";
+  BuildDir(paths).WriteTexFiles(error);
+  return error;
 }
 
 /// The names in an .aux file's `\@input{NAME}` lines: the .aux files of `\include`d chapters.
@@ -80,8 +70,10 @@ std::vector<std::string> IncludedAux(std::string_view aux) {
 /// The labels of the run: preview drops every page but the graphics, and the \label writes on
 /// them, so the run's own .aux never holds the document's labels. The document's own .aux files
 /// (from its last pdflatex run) take their place; a name they give that is not a plain path
-/// inside the document is passed over. Returns the files copied, as inputs of the build.
-std::vector<std::string> SeedAuxFiles(const BuildPaths& paths) {
+/// inside the document is passed over. Returns the files copied, as inputs of the build; a copy
+/// that cannot be written is named in `messages`.
+std::vector<std::string> SeedAuxFiles(const BuildPaths& paths,
+                                      std::vector<BuildMessage>& messages) {
   std::vector<std::string> seeded;
   std::vector<fs::path> pending = {FsPath(paths.stem + ".aux")};
   std::error_code ec;
@@ -97,7 +89,10 @@ std::vector<std::string> SeedAuxFiles(const BuildPaths& paths) {
       continue;
     const fs::path copy = paths.work / relative;
     fs::create_directories(copy.parent_path(), ec);
-    if (!WriteFileIfChanged(PathText(copy), text, error)) continue;
+    if (!WriteFileIfChanged(PathText(copy), text, error)) {
+      messages.push_back({BuildMessage::Kind::kError, error});
+      continue;
+    }
     seeded.push_back(PathText(source));
     for (const std::string& name : IncludedAux(text)) pending.push_back(FsPath(name));
   }
@@ -215,7 +210,7 @@ LatexPass RunLatexPass(const TexTools& tools, int timeout) {
 
   std::error_code ec;
   for (const fs::path& old : {paths.dvi, paths.log, paths.recorder, paths.ps}) fs::remove(old, ec);
-  const std::vector<std::string> seeded = SeedAuxFiles(paths);
+  const std::vector<std::string> seeded = SeedAuxFiles(paths, pass.messages);
   const fs::path hook = paths.hook.lexically_relative(paths.dir);
   // "./": kpathsea searches a name with a directory in it along TeX's path, and a brace of the
   // master's name (which the build directory's shares) would stand for its brace expansion.
@@ -244,7 +239,9 @@ LatexPass RunLatexPass(const TexTools& tools, int timeout) {
   }
   if (std::string why = ToolFailure(latex, result, "latex", false); !why.empty()) return fail(why);
 
-  return ReadLatexOutput(paths, seeded);
+  LatexPass output = ReadLatexOutput(paths, seeded);
+  output.messages.insert(output.messages.begin(), pass.messages.begin(), pass.messages.end());
+  return output;
 }
 
 }  // namespace kolvane

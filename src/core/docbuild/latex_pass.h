@@ -22,9 +22,9 @@ struct LatexPass {
   std::vector<BuildMessage> messages;
 };
 
-/// Makes the build directory (refusing a link or a file in its place), puts the hook there and
-/// runs latex once on the master file with the hook read first. A run longer than `timeout`
-/// seconds (0: no limit) is ended, and nothing of it is read.
+/// In the build directory that BuildDir::Open readied, writes the hook and makes the directories
+/// of the chapters' .aux files, then runs latex once on the master file with the hook read
+/// first. A run longer than `timeout` seconds (0: no limit) is ended, and nothing of it is read.
 LatexPass RunLatexPass(const TexTools& tools, int timeout = 0);
 
 /// What the last latex run left in the build directory, read as RunLatexPass reads it: its log,

@@ -5,16 +5,16 @@
 #include <set>
 
 #include "docbuild/bitmap_fonts.h"
+#include "docbuild/build_dir.h"
 #include "docbuild/dvips_run.h"
 #include "docbuild/file_hash.h"
 #include "docbuild/gs_pass.h"
 #include "docbuild/ink_cut.h"
 #include "docbuild/numbers.h"
-#include "docbuild/page_cache.h"
 #include "docbuild/page_keys.h"
 #include "docbuild/page_plan.h"
 #include "docbuild/postscript_split.h"
-#include "docbuild/state_after.h"
+#include "docbuild/tool_identity.h"
 #include "platform/disk.h"
 #include "platform/utf8_path.h"
 
@@ -29,13 +29,14 @@ std::string HashOfFile(const fs::path& file) {
   return HashFile(PathText(file), hash) ? hash : "";
 }
 
-/// The last conversion's page keys, when they are of the DVI whose hash is `dvi`, and which of
-/// them the cache holds.
-LastConversion LastConversionOf(const BuildPaths& paths, const std::string& dvi) {
+/// The last conversion's page keys, when they are of the DVI whose hash is `dvi` and of the
+/// tools `tools`, and which of them the cache holds.
+LastConversion LastConversionOf(const PageCache& cache, const std::string& dvi,
+                                const std::string& tools) {
   LastConversion last;
-  last.keys = ReadPageIndex(paths.work / kPageIndex, dvi);
+  last.keys = cache.LoadIndex(dvi, tools);
   for (const std::string& key : last.keys)
-    if (InCache(paths, key)) last.cached.insert(key);
+    if (cache.Has(key)) last.cached.insert(key);
   return last;
 }
 
@@ -47,31 +48,15 @@ std::string ConversionRecipe() {
 }
 
 /// Each page's key in the page cache, by its PostScript (with what it uses of everything before
-/// the pages) and by how it is converted: an edit of one figure converts its page alone, even
-/// one that brings a glyph or a font into the document.
-std::vector<std::string> FreshKeys(const PostScriptPages& postscript) {
+/// the pages) and by how and with which `tools` it is converted: an edit of one figure converts
+/// its page alone, even one that brings a glyph or a font into the document.
+std::vector<std::string> FreshKeys(const PostScriptPages& postscript, const std::string& tools) {
   const std::string common =
-      BuildFingerprint() + HashBytes(ConversionRecipe()) + HashBytes(postscript.trailer);
+      BuildFingerprint() + tools + HashBytes(ConversionRecipe()) + HashBytes(postscript.trailer);
   std::vector<std::string> keys;
   for (const std::string& text : PageKeyTexts(postscript))
     keys.push_back(HashBytes(common + HashBytes(text)));
   return keys;
-}
-
-fs::path CachedPdf(const BuildPaths& paths, const std::string& key) {
-  return paths.pageCache / (key + ".pdf");
-}
-
-/// The margins of the page `key` when the cache holds it whole.
-std::optional<PageMargins> CachedMargins(const BuildPaths& paths, const std::string& key) {
-  std::error_code ec;
-  std::string text, error;
-  PageMargins margins;
-  if (fs::is_regular_file(CachedPdf(paths, key), ec) &&
-      ReadWholeFile(PathText(paths.pageCache / (key + ".margins")), text, error) &&
-      ParseMargins(text, margins))
-    return margins;
-  return std::nullopt;
 }
 
 /// The pages dvips wrote for `range` at their places among the DVI's `pages`.
@@ -98,11 +83,12 @@ struct StoredPage {
   fs::path pdf;
   PageMargins margins;
   std::string failure;
+  std::string cacheError;  // why the cache could not take it, when it could not
 };
 
 /// The page Ghostscript `drawn` cut to its ink around the graphic's `box` and put in the cache
 /// as `key`; where the cache cannot take it, it takes the drawing's place.
-StoredPage CutAndStore(const BuildPaths& paths, const DrawnPage& drawn, const Box& box,
+StoredPage CutAndStore(const PageCache& cache, const DrawnPage& drawn, const Box& box,
                        const std::string& key) {
   StoredPage stored;
   std::string bytes, error;
@@ -113,12 +99,9 @@ StoredPage CutAndStore(const BuildPaths& paths, const DrawnPage& drawn, const Bo
     return stored;
   }
   stored.margins = cut.margins;
-  const fs::path inCache = CachedPdf(paths, key);
-  if (WriteExactFile(PathText(inCache), cut.pdf, error) &&
-      WriteExactFile(PathText(paths.pageCache / (key + ".margins")), MarginsText(cut.margins),
-                     error))
-    stored.pdf = inCache;
-  else if (WriteExactFile(PathText(drawn.pdf), cut.pdf, error))
+  stored.pdf = cache.Store(key, cut.pdf, cut.margins, stored.cacheError);
+  if (!stored.pdf.empty()) return stored;
+  if (WriteExactFile(PathText(drawn.pdf), cut.pdf, error))
     stored.pdf = drawn.pdf;
   else
     stored.failure = error;
@@ -138,12 +121,16 @@ PageSplit ConvertPages(const TexTools& tools, const std::vector<PageUse>& uses, 
   };
 
   // The plan: which pages dvips writes.
+  const PageCache cache(paths);
   const std::string dviHash = HashOfFile(paths.dvi);
-  const LastConversion last = LastConversionOf(paths, dviHash);
+  const std::string toolsKey = ConversionToolsKey();
+  const LastConversion last = LastConversionOf(cache, dviHash, toolsKey);
   const DvipsRange range = DvipsRangeFor(uses, last, changed);
 
   const DvipsRun dvips = RunDvips(tools, range.first, range.last);
   split.reads = dvips.reads;
+  if (!dvips.logError.empty())
+    split.messages.push_back({BuildMessage::Kind::kError, dvips.logError});
   if (dvips.result.cancelled) {
     split.cancelled = true;
     return split;
@@ -162,28 +149,23 @@ PageSplit ConvertPages(const TexTools& tools, const std::vector<PageUse>& uses, 
   const size_t pages = count.pages;
   const std::vector<const PageUse*> useOnPage = UsesByPage(uses, pages);
 
-  std::error_code ec;
-  fs::remove_all(paths.pages, ec);
-  fs::create_directory(paths.pages, ec);
-  fs::create_directory(paths.pageCache, ec);
+  if (!cache.Prepare(error)) return fail(error);
   split.margins.resize(pages);
   split.pdfs.resize(pages);
   split.failures.resize(pages);
   split.bitmapFonts = BitmapFontsByPage(text, postscript);
 
   // The cache lookup: a page converted before is taken as it was.
-  const std::vector<std::string> keys = PageKeys(uses, range, last.keys, FreshKeys(postscript));
+  const std::vector<std::string> keys =
+      PageKeys(uses, range, last.keys, FreshKeys(postscript, toolsKey));
   std::set<std::string> cached;
   for (size_t page = 0; page < pages; ++page) {
     if (keys[page].empty()) continue;
-    if (const std::optional<PageMargins> margins = CachedMargins(paths, keys[page])) {
-      split.margins[page] = *margins;
-      split.pdfs[page] = CachedPdf(paths, keys[page]);
-      cached.insert(keys[page]);
-    }
+    split.pdfs[page] = cache.Find(keys[page], split.margins[page]);
+    if (!split.pdfs[page].empty()) cached.insert(keys[page]);
   }
-  RemoveOtherEntries(paths.pageCache, keys);
-  WritePageIndex(paths.work / kPageIndex, dviHash, keys);
+  if (!cache.KeepOnly(keys, error) || !cache.SaveIndex(dviHash, toolsKey, keys, error))
+    split.messages.push_back({BuildMessage::Kind::kError, error});
 
   if (entering) entering(BuildStage::kConverting);
   const GsPass pass =
@@ -196,7 +178,9 @@ PageSplit ConvertPages(const TexTools& tools, const std::vector<PageUse>& uses, 
       split.failures[page] = drawn.failure;
       split.errors = true;
     } else if (!drawn.pdf.empty()) {
-      StoredPage stored = CutAndStore(paths, drawn, useOnPage[page]->box, keys[page]);
+      StoredPage stored = CutAndStore(cache, drawn, useOnPage[page]->box, keys[page]);
+      if (!stored.cacheError.empty())
+        split.messages.push_back({BuildMessage::Kind::kError, stored.cacheError});
       split.pdfs[page] = std::move(stored.pdf);
       split.margins[page] = stored.margins;
       split.failures[page] = std::move(stored.failure);

@@ -2,21 +2,18 @@
 
 #include <map>
 
-#include "docbuild/build_hook_text.h"
-#include "docbuild/file_hash.h"
+#include "docbuild/tool_identity.h"
 #include "platform/utf8_path.h"
 
 namespace kolvane {
 
-std::string BuildFingerprint() {
-  return HashBytes(std::string(KOLVANE_VERSION) + "\n" + kBuildHookTex);
-}
-
-BuildState StateAfter(const BuildState& previous, const std::vector<std::string>& inputs,
+BuildState StateAfter(const BuildState& previous, const TexToolIdentities& tools,
+                      const std::vector<std::string>& inputs,
                       const std::vector<std::filesystem::path>& graphics,
                       const std::vector<FileStamp>& written, int figures, bool complete) {
   BuildState state;
   state.fingerprint = BuildFingerprint();
+  state.tools = tools;
   state.complete = complete;
   state.figures = figures;
   for (const std::string& input : inputs) {

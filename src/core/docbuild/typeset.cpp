@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "docbuild/build_dir.h"
 #include "docbuild/build_paths.h"
-#include "docbuild/companion_sty_text.h"
 #include "docbuild/latex_log.h"
 #include "docbuild/tex_tools.h"
 #include "platform/disk.h"
@@ -65,7 +65,7 @@ TypesetResult BuildAndTypeset(const BuildOptions& options, const BuildEvents& ev
     }
 
     std::string error;
-    if (!WriteFileIfChanged(PathText(paths.work / "kolvane.sty"), kCompanionSty, error)) {
+    if (!BuildDir(paths).WriteTexFiles(error)) {
       tell();
       say(BuildMessage::Kind::kError, error);
       return result;

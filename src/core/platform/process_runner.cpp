@@ -55,8 +55,7 @@ bool IsProgram(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::string FirstOnPath(const std::vector<std::string>& names) {
-  if (names.empty()) return "";
+std::string ProgramOnPath(const std::string& name) {
 #ifdef _WIN32
   std::string extensions = EnvironmentText("PATHEXT");
   if (extensions.empty()) extensions = ".COM;.EXE;.BAT;.CMD";
@@ -64,11 +63,20 @@ std::string FirstOnPath(const std::vector<std::string>& names) {
 #else
   const std::vector<std::string> suffixes = {""};
 #endif
-  const std::vector<std::string> dirs = ListEntries(EnvironmentText("PATH"));
+  for (const std::string& dir : ListEntries(EnvironmentText("PATH")))
+    for (const std::string& suffix : suffixes) {
+      const std::filesystem::path program = FsPath(dir) / FsPath(name + suffix);
+      std::error_code ec;
+      if (!dir.empty() && IsProgram(program))
+        return PathText(std::filesystem::absolute(program, ec).lexically_normal());
+    }
+  return "";
+}
+
+std::string FirstOnPath(const std::vector<std::string>& names) {
+  if (names.empty()) return "";
   for (const std::string& name : names)
-    for (const std::string& dir : dirs)
-      for (const std::string& suffix : suffixes)
-        if (!dir.empty() && IsProgram(FsPath(dir) / FsPath(name + suffix))) return name;
+    if (!ProgramOnPath(name).empty()) return name;
   return names.back();
 }
 

@@ -76,6 +76,11 @@ class ProcessRunner {
 /// The runner of this host's system.
 ProcessRunner& SystemRunner();
 
+/// Where the search of PATH finds the program `name` (on Windows with one of the extensions
+/// PATHEXT lists), as an absolute path; empty where no directory of PATH holds it. Nothing is
+/// started, so a caller may note which program a name would start at the cost of a few stats.
+std::string ProgramOnPath(const std::string& name);
+
 /// The first of `names` that a directory of PATH holds as a program (on Windows with one of the
 /// extensions PATHEXT lists), so that a tool known by several names is started by the one
 /// installed; the last of them where none is found, so that the error names it.

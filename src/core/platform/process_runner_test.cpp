@@ -34,24 +34,7 @@ TEST(MergedEnvironmentTest, SettingsReplaceInheritedEntriesOfTheirName) {
 #endif
 }
 
-/// PATH set to `value` while it exists.
-class ScopedPath {
- public:
-  explicit ScopedPath(const std::string& value) : old_(EnvironmentText("PATH")) { Set(value); }
-  ~ScopedPath() { Set(old_); }
-  ScopedPath(const ScopedPath&) = delete;
-  ScopedPath& operator=(const ScopedPath&) = delete;
-
- private:
-  static void Set(const std::string& value) {
-#ifdef _WIN32
-    SetEnvironmentVariableW(L"PATH", WideText(value).c_str());
-#else
-    ::setenv("PATH", value.c_str(), 1);
-#endif
-  }
-  std::string old_;
-};
+using test::ScopedPath;
 
 TEST(FirstOnPathTest, TakesTheFirstNameInstalledAndElseNamesTheLast) {
   test::ScopedTempDir dir("kolvane J\xc3\xbcrgen");
@@ -76,6 +59,13 @@ TEST(FirstOnPathTest, TakesTheFirstNameInstalledAndElseNamesTheLast) {
     ScopedPath path(PathText(other) + kSeparator + kSeparator + PathText(bin));
     EXPECT_EQ("gswin32c", FirstOnPath(names));
     EXPECT_EQ("gs", FirstOnPath({"gswin64c", "gs"}));
+    // Where: the first directory of PATH that holds it, whatever the case of its extension.
+#ifdef _WIN32
+    EXPECT_TRUE(fs::equivalent(other / "gs.exe", FsPath(ProgramOnPath("gs"))));
+#else
+    EXPECT_EQ(PathText(other / "gs"), ProgramOnPath("gs"));
+#endif
+    EXPECT_EQ("", ProgramOnPath("gswin64c")) << "no program";
   }
   ScopedPath path(PathText(dir.path()));
   EXPECT_EQ("gs", FirstOnPath(names));

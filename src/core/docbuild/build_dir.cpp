@@ -1,0 +1,224 @@
+#include "docbuild/build_dir.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "docbuild/build_hook_text.h"
+#include "docbuild/companion_sty_text.h"
+#include "docbuild/graphic_boxes.h"
+#include "docbuild/numbers.h"
+#include "docbuild/versioned_lines.h"
+#include "platform/disk.h"
+#include "platform/utf8_path.h"
+
+namespace kolvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kMarginsKind = "margins";
+constexpr int kMarginsVersion = 1;
+constexpr std::string_view kIndexKind = "page index";
+constexpr int kIndexVersion = 2;
+constexpr std::string_view kNoGraphic = "-";
+
+/// Why `dir` could not be made; empty when it is there now.
+std::string MakeDirectory(const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directory(dir, ec);
+  return ec ? "cannot create " + PathText(dir) + ": " + ec.message() : "";
+}
+
+bool IsKey(std::string_view key) {
+  return !key.empty() && key.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+}  // namespace
+
+bool BuildDir::InTheWay() const {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(paths_.work, ec);
+  return fs::exists(status) && (fs::is_symlink(status) || !fs::is_directory(status));
+}
+
+bool BuildDir::Open(std::string& error) {
+  if (InTheWay()) {
+    error = PathText(paths_.work) + " is in the way: it is not a directory kolvane made";
+    return false;
+  }
+  if (error = MakeDirectory(paths_.work); !error.empty()) return false;
+  if (!lock_.TryLock(PathText(paths_.lock), error)) {
+    if (error.empty())
+      error = "another build of " + PathText(paths_.master.filename()) +
+              " is running; try again once it has ended";
+    return false;
+  }
+  // The tools write into the build directory by name, and the page cache removes what it does
+  // not hold: a link kolvane never makes would take either elsewhere.
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(paths_.work, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    if (it->is_symlink(ec)) {
+      error = PathText(paths_.work) + " holds a link kolvane did not make, " +
+              PathText(it->path()) +
+              "; remove it, or the whole directory with kolvane build --clean";
+      return false;
+    }
+  return true;
+}
+
+bool BuildDir::Existing(std::string& error) const {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(paths_.work, ec))) return false;
+  if (!InTheWay()) return true;
+  error = PathText(paths_.work) + " is not a directory kolvane made; left as it is";
+  return false;
+}
+
+bool BuildDir::Remove(std::string& error) const {
+  if (!Existing(error)) return error.empty();
+  std::error_code ec;
+  fs::remove_all(paths_.work, ec);
+  if (ec) error = "cannot remove " + PathText(paths_.work) + ": " + ec.message();
+  return !ec;
+}
+
+std::optional<BuildState> BuildDir::LoadState() const {
+  std::string text, error;
+  BuildState state;
+  if (!ReadWholeFile(PathText(paths_.state), text, error) ||
+      !ParseState(text, PathText(paths_.dir), state))
+    return std::nullopt;
+  return state;
+}
+
+bool BuildDir::SaveState(const BuildState& state, std::string& error) const {
+  return WriteFileIfChanged(PathText(paths_.state), SerializeState(state, PathText(paths_.dir)),
+                            error);
+}
+
+std::optional<std::map<std::string, std::string>> BuildDir::LoadBoxes() const {
+  std::string text, error;
+  if (!ReadWholeFile(PathText(paths_.graphicBoxes), text, error)) return std::nullopt;
+  return ParseGraphicBoxes(text, paths_.dir);
+}
+
+bool BuildDir::SaveBoxes(const std::vector<fs::path>& graphics, std::string& error) const {
+  return WriteFileIfChanged(PathText(paths_.graphicBoxes), GraphicBoxesText(graphics, paths_.dir),
+                            error);
+}
+
+bool BuildDir::SaveCompanionData(const std::string& text, std::string& error) const {
+  return WriteFileIfChanged(PathText(paths_.companionData), text, error);
+}
+
+bool BuildDir::WriteTexFiles(std::string& error) const {
+  return WriteFileIfChanged(PathText(paths_.hook), kBuildHookTex, error) &&
+         WriteFileIfChanged(PathText(paths_.work / "kolvane.sty"), kCompanionSty, error);
+}
+
+std::int64_t BuildDir::FileSystemNow() const {
+  const std::string mark = PathText(paths_.work / "started");
+  std::string error;
+  std::int64_t first = 0, next = 0;
+  if (!WriteExactFile(mark, "", error) || !FileWriteTime(mark, first))
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+  while (std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!WriteExactFile(mark, "", error)) break;
+    if (FileWriteTime(mark, next) && next > first) return next;
+  }
+  // Steps this coarse: a file saved within the step counts as saved after.
+  return first;
+}
+
+bool PageCache::Prepare(std::string& error) const {
+  std::error_code ec;
+  fs::remove_all(paths_.pages, ec);
+  if (ec) {
+    error = "cannot remove " + PathText(paths_.pages) + ": " + ec.message();
+    return false;
+  }
+  for (const fs::path& dir : {paths_.pages, paths_.pages / "tmp", paths_.pageCache})
+    if (error = MakeDirectory(dir); !error.empty()) return false;
+  return true;
+}
+
+std::vector<std::string> PageCache::LoadIndex(const std::string& dvi,
+                                              const std::string& tools) const {
+  std::string text, error;
+  if (dvi.empty() || !ReadWholeFile(PathText(paths_.pageIndex), text, error)) return {};
+  const VersionedLines record = ReadVersioned(text, kIndexKind, kIndexVersion, kIndexVersion);
+  const std::vector<std::string>& lines = record.lines;
+  if (lines.size() < 2 || lines[0] != "dvi " + dvi || lines[1] != "tools " + tools) return {};
+  std::vector<std::string> keys(lines.begin() + 2, lines.end());
+  for (const std::string& key : keys)
+    if (key != kNoGraphic && !IsKey(key)) return {};
+  return keys;
+}
+
+bool PageCache::SaveIndex(const std::string& dvi, const std::string& tools,
+                          const std::vector<std::string>& keys, std::string& error) const {
+  std::vector<std::string> lines = {"dvi " + dvi, "tools " + tools};
+  for (const std::string& key : keys) lines.push_back(key.empty() ? std::string(kNoGraphic) : key);
+  return WriteFileIfChanged(PathText(paths_.pageIndex),
+                            VersionedText(kIndexKind, kIndexVersion, lines), error);
+}
+
+fs::path PageCache::Find(const std::string& key, PageMargins& margins) const {
+  if (!IsKey(key)) return {};
+  const fs::path pdf = paths_.pageCache / FsPath(key + ".pdf");
+  std::string text, error;
+  std::error_code ec;
+  if (!fs::is_regular_file(pdf, ec) ||
+      !ReadWholeFile(PathText(paths_.pageCache / FsPath(key + ".margins")), text, error))
+    return {};
+  const VersionedLines record = ReadVersioned(text, kMarginsKind, kMarginsVersion, kMarginsVersion);
+  double values[4];
+  if (record.lines.size() != 1 || !ReadNumbers(record.lines[0], values)) return {};
+  margins = {values[0], values[1], values[2], values[3]};
+  return pdf;
+}
+
+bool PageCache::Has(const std::string& key) const {
+  PageMargins margins;
+  return !Find(key, margins).empty();
+}
+
+fs::path PageCache::Store(const std::string& key, const std::string& pdf,
+                          const PageMargins& margins, std::string& error) const {
+  const fs::path cached = paths_.pageCache / FsPath(key + ".pdf");
+  const std::string text =
+      VersionedText(kMarginsKind, kMarginsVersion,
+                    {NumberText(margins.left) + " " + NumberText(margins.bottom) + " " +
+                     NumberText(margins.right) + " " + NumberText(margins.top)});
+  if (!WriteExactFile(PathText(cached), pdf, error) ||
+      !WriteExactFile(PathText(paths_.pageCache / FsPath(key + ".margins")), text, error))
+    return {};
+  return cached;
+}
+
+bool PageCache::KeepOnly(const std::vector<std::string>& keys, std::string& error) const {
+  std::error_code ec;
+  // Removing through a link would remove what it leads to.
+  if (!fs::is_directory(fs::symlink_status(paths_.pageCache, ec))) return true;
+  for (fs::directory_iterator it(paths_.pageCache, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    const std::string key = PathText(it->path().stem());
+    if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+    std::error_code removal;
+    if (fs::remove_all(it->path(), removal); removal) {
+      error = "cannot remove " + PathText(it->path()) + ": " + removal.message();
+      return false;
+    }
+  }
+  if (ec) error = "cannot read " + PathText(paths_.pageCache) + ": " + ec.message();
+  return !ec;
+}
+
+}  // namespace kolvane

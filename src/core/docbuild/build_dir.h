@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "docbuild/build_paths.h"
+#include "docbuild/build_state.h"
+#include "docbuild/types.h"
+#include "platform/file_lock.h"
+
+namespace kolvane {
+
+/// MASTER.kolvane/, the build directory beside the master file, and the files kolvane keeps
+/// there between builds. Nothing else opens, locks, reads or writes those: the TeX tools write
+/// only their own output there, and the stages that start them only what the tools read (the
+/// chapters' .aux copies, Ghostscript's chunks in pages/). The directory is checked once, when
+/// it is opened, and each file kept there has its format beside the type it holds (BuildState,
+/// GraphicBoxesText, the page index and margins below), all in one form (versioned_lines.h)
+/// read by one policy: a file cut short, of another version or another form is no record, and
+/// the build starts over. Every failure to write is returned as an error.
+///
+/// Cheap to make: a stage that needs one of its files makes its own from the paths; only the
+/// build's own, opened, holds the lock.
+class BuildDir {
+ public:
+  explicit BuildDir(const BuildPaths& paths) : paths_(paths) {}
+
+  /// Readies the directory for a build: refuses a link or a file in its place, makes it, takes
+  /// its lock (two builds of a document at once would write the same files), and refuses a link
+  /// inside it, which a tool's write or the page cache's removals would follow elsewhere. False
+  /// with `error` set when the build cannot go on.
+  bool Open(std::string& error);
+
+  /// For --clean and --clean-pdf, which make no directory: true when one is there to act on;
+  /// false where there is none, with `error` set where a link or a file stands in its place.
+  bool Existing(std::string& error) const;
+
+  /// --clean: the directory with everything in it; a link inside is removed, never followed.
+  /// True when nothing is left there, or nothing was.
+  bool Remove(std::string& error) const;
+
+  /// The state the last build saved; nothing where there is none this kolvane reads.
+  std::optional<BuildState> LoadState() const;
+  bool SaveState(const BuildState& state, std::string& error) const;
+
+  /// The box hash of each of the last build's graphics by its path (see GraphicBoxesText);
+  /// nothing where there is no record.
+  std::optional<std::map<std::string, std::string>> LoadBoxes() const;
+  bool SaveBoxes(const std::vector<std::filesystem::path>& graphics, std::string& error) const;
+
+  /// figures.tex, which kolvane.sty reads under pdflatex (see CompanionData): TeX, not a record.
+  bool SaveCompanionData(const std::string& text, std::string& error) const;
+
+  /// The hook latex reads before the master file, and the companion package, which a document
+  /// may load itself in the build's run and `--pdf` hands pdflatex.
+  bool WriteTexFiles(std::string& error) const;
+
+  /// The time the file system gives a file written from now on (FileWriteTime's). Its clock
+  /// moves in steps (a few milliseconds on Linux, 15.6 on Windows) and may lag the system's:
+  /// the time is read off a mark of the directory's own, written again until its time steps
+  /// past the first, so that every file saved before has an older time.
+  std::int64_t FileSystemNow() const;
+
+ private:
+  bool InTheWay() const;
+
+  const BuildPaths& paths_;
+  FileLock lock_;
+};
+
+/// page-cache/: each page's PDF as Ghostscript wrote it, cut to its ink, with the margins it
+/// grew by, under a key of its PostScript and the tools that converted it; and page-index, the
+/// key of each page of the last DVI converted, by which a build that changed only drawings runs
+/// dvips over their pages alone.
+///
+/// The margins of a page, KEY.margins beside KEY.pdf, in bp:
+///
+///   <margins>  ::= "kolvane margins 1\n" <left> " " <bottom> " " <right> " " <top> "\n" "end\n"
+///
+/// The page index:
+///
+///   <index>    ::= "kolvane page index 2\n" "dvi " <hash> "\n" "tools " <hash> "\n"
+///                  <page>* "end\n"
+///   <page>     ::= (<key> | "-") "\n"    one a page of the DVI, "-" for one without a graphic
+///
+/// with "tools" the dvips and Ghostscript that converted it (ConversionToolsKey); 1 had no tools.
+class PageCache {
+ public:
+  explicit PageCache(const BuildPaths& paths) : paths_(paths) {}
+
+  /// An empty pages/ for this conversion's chunks and pages, with tmp/ (Ghostscript's temporary
+  /// directory) in it, and page-cache/.
+  bool Prepare(std::string& error) const;
+
+  /// Each page's key as the last conversion of the DVI whose hash is `dvi` by `tools` left them
+  /// ("-" for a page it had nothing to do with); nothing when the index is of another DVI, other
+  /// tools or no record.
+  std::vector<std::string> LoadIndex(const std::string& dvi, const std::string& tools) const;
+  /// An empty key stands for a page without a graphic.
+  bool SaveIndex(const std::string& dvi, const std::string& tools,
+                 const std::vector<std::string>& keys, std::string& error) const;
+
+  /// The cached PDF of `key` with its `margins`; empty where the cache does not hold both.
+  std::filesystem::path Find(const std::string& key, PageMargins& margins) const;
+  bool Has(const std::string& key) const;
+
+  /// Puts `pdf` with its `margins` under `key`; the cached PDF, or empty with `error` set.
+  std::filesystem::path Store(const std::string& key, const std::string& pdf,
+                              const PageMargins& margins, std::string& error) const;
+
+  /// Keeps the cache to this build's pages: files named by another key go.
+  bool KeepOnly(const std::vector<std::string>& keys, std::string& error) const;
+
+ private:
+  const BuildPaths& paths_;
+};
+
+}  // namespace kolvane
