@@ -53,6 +53,20 @@ class ScopedPath {
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
+/// A document directory with a master file and the graphics `graphics` (EPS files of a box and
+/// nothing more), for the build's tests.
+struct EpsDocument {
+  explicit EpsDocument(const std::vector<std::string>& graphics) {
+    WriteFile(dir.path() / "main.tex", "\\documentclass{article}\n");
+    for (const std::string& graphic : graphics) {
+      std::filesystem::create_directories((dir.path() / graphic).parent_path());
+      WriteFile(dir.path() / graphic, "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 50\n");
+    }
+  }
+  std::string master() const { return (dir.path() / "main.tex").string(); }
+  ScopedTempDir dir{"kolvane stages"};
+};
+
 /// A buffer holding `lines`.
 LineBuffer Buffer(std::initializer_list<std::string> lines);
 std::vector<std::string> LinesOf(const LineBuffer& buffer);
