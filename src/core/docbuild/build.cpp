@@ -111,6 +111,13 @@ class Run {
   BuildResult Go();
 
  private:
+  bool Ready();
+  BuildResult UpToDateResult(const BuildState& previous);
+  PageSplit ConvertFigurePages(const LatexPass& latex, const std::vector<size_t>& changed);
+  void Remember(const BuildState& previous, const TexToolIdentities& tools, std::int64_t started,
+                const LatexPass& latex, const PageSplit& split,
+                const std::vector<PlannedFigure>& figures, const Delivery& delivery);
+
   void Say(BuildMessage message) {
     if (events_.message) events_.message(message);
   }
@@ -134,34 +141,11 @@ class Run {
 };
 
 BuildResult Run::Go() {
-  std::error_code ec;
-  if (!fs::is_regular_file(paths_.master, ec)) {
-    Say({BuildMessage::Kind::kError,
-         "cannot read \"" + options_.master +
-             "\": " + (fs::exists(paths_.master, ec) ? "not a regular file" : "no such file")});
-    return result_;
-  }
-  // Figures for a document pdflatex cannot typeset are of no use.
-  const std::string name = PathText(paths_.master.filename());
-  if (const std::string why = NamePdflatexCannotTake(name); !why.empty()) {
-    Say({BuildMessage::Kind::kError,
-         "pdflatex cannot take the name \"" + name + "\" (" + why + "); rename the master file"});
-    return result_;
-  }
-  if (std::string error; !dir_.Open(error)) {
-    Say({BuildMessage::Kind::kError, error});
-    return result_;
-  }
+  if (!Ready()) return result_;
   const BuildState previous = PreviousState(dir_, paths_);
   // Taken without starting a tool: a changed latex, dvips or Ghostscript is a change.
   const TexToolIdentities toolsNow = IdentifyTexTools();
-  if (UpToDate(previous, BuildFingerprint(), toolsNow)) {
-    result_.made = result_.total = previous.figures;
-    result_.upToDate = result_.ok = result_.counted = true;
-    // Its figures as the last build's log tells them, each unchanged; no tool runs.
-    result_.figures = LastBuildFigures(options_.master);
-    return result_;
-  }
+  if (UpToDate(previous, BuildFingerprint(), toolsNow)) return UpToDateResult(previous);
 
   // What is saved from now on may not have reached the tools: a file changed since counts as
   // not built.
@@ -176,25 +160,14 @@ BuildResult Run::Go() {
   if (latex.cancelled) return Cancelled();
   if (!latex.logRead) return result_;
 
-  std::vector<PlannedFigure> figures = PlanFigures(paths_, latex.log, latex.inputs);
+  const std::vector<PlannedFigure> figures = PlanFigures(paths_, latex.log, latex.inputs);
   result_.total = static_cast<int>(figures.size());
   result_.counted = true;
   result_.stoppedEarly = latex.log.stoppedEarly;
 
-  const size_t pages = latex.log.pages.size();
-  PageSplit split;
-  if (pages > 0 && fs::exists(paths_.dvi, ec)) {
-    Progress(BuildStage::kDvips, 0, result_.total);
-    const int jobs = options_.jobs > 0
-                         ? options_.jobs
-                         : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    split = ConvertPages(
-        tools_, latex.log.pages, jobs,
-        [this](BuildStage stage) { Progress(stage, 0, result_.total); },
-        unchanged ? PagesShowing(figures, drawings) : std::vector<size_t>());
-    Say(std::move(split.messages));
-    if (split.cancelled) return Cancelled();
-  }
+  const PageSplit split = ConvertFigurePages(
+      latex, unchanged ? PagesShowing(figures, drawings) : std::vector<size_t>());
+  if (split.cancelled) return Cancelled();
 
   Delivery delivery =
       DeliverFigures(figures, split, latex.log, previous.outputs, options_.force, paths_,
@@ -204,6 +177,62 @@ BuildResult Run::Go() {
   result_.figures = std::move(delivery.reports);
   result_.ok = result_.made == result_.total && !latex.errors && !split.errors;
 
+  Remember(previous, toolsNow, started, latex, split, figures, delivery);
+  return result_;
+}
+
+/// The master file is there under a name pdflatex takes, and the build directory is this
+/// build's alone.
+bool Run::Ready() {
+  std::error_code ec;
+  if (!fs::is_regular_file(paths_.master, ec)) {
+    Say({BuildMessage::Kind::kError,
+         "cannot read \"" + options_.master +
+             "\": " + (fs::exists(paths_.master, ec) ? "not a regular file" : "no such file")});
+    return false;
+  }
+  // Figures for a document pdflatex cannot typeset are of no use.
+  const std::string name = PathText(paths_.master.filename());
+  if (const std::string why = NamePdflatexCannotTake(name); !why.empty()) {
+    Say({BuildMessage::Kind::kError,
+         "pdflatex cannot take the name \"" + name + "\" (" + why + "); rename the master file"});
+    return false;
+  }
+  if (std::string error; !dir_.Open(error)) {
+    Say({BuildMessage::Kind::kError, error});
+    return false;
+  }
+  return true;
+}
+
+BuildResult Run::UpToDateResult(const BuildState& previous) {
+  result_.made = result_.total = previous.figures;
+  result_.upToDate = result_.ok = result_.counted = true;
+  // Its figures as the last build's log tells them, each unchanged; no tool runs.
+  result_.figures = LastBuildFigures(options_.master);
+  return result_;
+}
+
+/// dvips and Ghostscript over the pages that hold a graphic (only `changed` ones, when given).
+PageSplit Run::ConvertFigurePages(const LatexPass& latex, const std::vector<size_t>& changed) {
+  std::error_code ec;
+  if (latex.log.pages.empty() || !fs::exists(paths_.dvi, ec)) return {};
+  Progress(BuildStage::kDvips, 0, result_.total);
+  const int jobs = options_.jobs > 0
+                       ? options_.jobs
+                       : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  PageSplit split = ConvertPages(
+      tools_, latex.log.pages, jobs,
+      [this](BuildStage stage) { Progress(stage, 0, result_.total); }, changed);
+  Say(std::move(split.messages));
+  split.messages.clear();
+  return split;
+}
+
+/// What the next build starts from: the companion's data, the graphics' boxes and the state.
+void Run::Remember(const BuildState& previous, const TexToolIdentities& tools, std::int64_t started,
+                   const LatexPass& latex, const PageSplit& split,
+                   const std::vector<PlannedFigure>& figures, const Delivery& delivery) {
   std::string error;
   if (!dir_.SaveCompanionData(CompanionData(latex.log, delivery.companion, paths_.dir), error))
     Say({BuildMessage::Kind::kError, error});
@@ -216,8 +245,8 @@ BuildResult Run::Go() {
     if (!InsideByName(FsPath(read), paths_.work) &&
         std::find(inputs.begin(), inputs.end(), read) == inputs.end())
       inputs.push_back(read);
-  BuildState state = StateAfter(previous, toolsNow, inputs, graphics, delivery.written,
-                                result_.total, result_.ok && !delivery.unresolved);
+  BuildState state = StateAfter(previous, tools, inputs, graphics, delivery.written, result_.total,
+                                result_.ok && !delivery.unresolved);
   for (const FileStamp& input : state.inputs)
     if (std::int64_t saved = 0; FileWriteTime(input.path, saved) && saved >= started)
       state.complete = false;
@@ -227,7 +256,6 @@ BuildResult Run::Go() {
     Say({BuildMessage::Kind::kError, error});
     result_.ok = false;
   }
-  return result_;
 }
 
 }  // namespace
