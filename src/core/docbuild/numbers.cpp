@@ -1,8 +1,6 @@
 #include "docbuild/numbers.h"
 
-#include <cctype>
 #include <charconv>
-#include <cstdlib>
 
 namespace kolvane {
 
@@ -14,16 +12,22 @@ std::string NumberText(double value) {
 }
 
 bool ReadNumbers(std::string_view text, std::span<double> values) {
-  const std::string copy(text);  // strtod needs the end of the string
-  const char* at = copy.c_str();
+  // from_chars, not strtod: the window runs in the user's locale, where strtod may want a
+  // decimal comma. It takes no blanks or plus sign before a number, which strtod did.
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  const auto skipBlanks = [&] {
+    while (at != end && std::string_view(" \t\n\v\f\r").find(*at) != std::string_view::npos) ++at;
+  };
   for (double& value : values) {
-    char* end = nullptr;
-    value = std::strtod(at, &end);
-    if (end == at) return false;
-    at = end;
+    skipBlanks();
+    if (end - at > 1 && *at == '+' && at[1] != '-') ++at;
+    const auto [next, ec] = std::from_chars(at, end, value);
+    if (ec != std::errc()) return false;
+    at = next;
   }
-  while (*at != '\0' && std::isspace(static_cast<unsigned char>(*at)) != 0) ++at;
-  return *at == '\0';
+  skipBlanks();
+  return at == end;
 }
 
 }  // namespace kolvane
