@@ -12,7 +12,6 @@
 #include "docbuild/companion_data.h"
 #include "docbuild/delivery.h"
 #include "docbuild/graphic_boxes.h"
-#include "docbuild/last_build.h"
 #include "docbuild/latex_pass.h"
 #include "docbuild/page_conversion.h"
 #include "docbuild/path_inside.h"
@@ -208,8 +207,9 @@ bool Run::Ready() {
 BuildResult Run::UpToDateResult(const BuildState& previous) {
   result_.made = result_.total = previous.figures;
   result_.upToDate = result_.ok = result_.counted = true;
-  // Its figures as the last build's log tells them, each unchanged; no tool runs.
-  result_.figures = LastBuildFigures(options_.master);
+  // Its figures as the last build made them, each unchanged.
+  result_.figures = previous.reports;
+  for (FigureReport& report : result_.figures) report.outcome = FigureOutcome::kUnchanged;
   return result_;
 }
 
@@ -246,7 +246,7 @@ void Run::Remember(const BuildState& previous, const TexToolIdentities& tools, s
         std::find(inputs.begin(), inputs.end(), read) == inputs.end())
       inputs.push_back(read);
   BuildState state = StateAfter(previous, tools, inputs, graphics, delivery.written, result_.total,
-                                result_.ok && !delivery.unresolved);
+                                result_.ok && !delivery.unresolved, result_.figures);
   for (const FileStamp& input : state.inputs)
     if (std::int64_t saved = 0; FileWriteTime(input.path, saved) && saved >= started)
       state.complete = false;

@@ -49,6 +49,26 @@ ToolIdentity* ToolOf(TexToolIdentities& tools, const std::string& role) {
   return nullptr;
 }
 
+std::string FigureLine(const FigureReport& report) {
+  return "figure " + std::to_string(report.line) + ' ' + std::to_string(report.sourceFile.size()) +
+         ' ' + std::to_string(report.graphic.size()) + ' ' + std::to_string(report.pdf.size()) +
+         ' ' + report.sourceFile + report.graphic + report.pdf;
+}
+
+/// A figure line after its kind; false where it does not hold its three names whole.
+bool ReadFigure(std::istringstream& fields, FigureReport& report) {
+  size_t sizes[3] = {0, 0, 0};
+  std::string names;
+  if (!(fields >> report.line >> sizes[0] >> sizes[1] >> sizes[2]) || fields.get() != ' ')
+    return false;
+  std::getline(fields, names);
+  if (names.size() != sizes[0] + sizes[1] + sizes[2]) return false;
+  report.sourceFile = names.substr(0, sizes[0]);
+  report.graphic = names.substr(sizes[0], sizes[1]);
+  report.pdf = names.substr(sizes[0] + sizes[1]);
+  return true;
+}
+
 /// The rest of `fields` after one blank: a path, blanks included; false where there is none.
 bool RestIsPath(std::istringstream& fields, std::string& path) {
   if (!fields || fields.get() != ' ') return false;
@@ -91,6 +111,7 @@ std::string SerializeState(const BuildState& state, const std::string& documentD
     if (!tool->path.empty()) lines.push_back(ToolLine(role, *tool, dir));
   for (const auto& stamp : state.inputs) lines.push_back(StampLine("input", stamp, dir));
   for (const auto& stamp : state.outputs) lines.push_back(StampLine("output", stamp, dir));
+  for (const FigureReport& report : state.reports) lines.push_back(FigureLine(report));
   return VersionedText(kKind, kVersion, lines);
 }
 
@@ -125,6 +146,10 @@ bool ParseState(const std::string& text, const std::string& documentDir, BuildSt
       if (!RestIsPath(fields, stamp.path)) return false;
       stamp.path = PathFromStore(stamp.path, dir);
       (kind == "input" ? state.inputs : state.outputs).push_back(std::move(stamp));
+    } else if (kind == "figure") {
+      FigureReport report;
+      if (!ReadFigure(fields, report)) return false;
+      state.reports.push_back(std::move(report));
     } else if (!kind.empty()) {
       return false;
     }

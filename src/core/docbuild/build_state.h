@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "docbuild/tool_identity.h"
+#include "docbuild/types.h"
 
 namespace kolvane {
 
@@ -33,7 +34,11 @@ bool StillTheSame(const FileStamp& stamp);
 ///              | "figures " <count> "\n"
 ///              | "tool " ("latex" | "dvips" | "ghostscript") " " <size> " " <mtime> " " <path>
 ///              "\n" | ("input" | "output") " " <size> " " <mtime> " " <hash> " " <path> "\n"
+///              | "figure " <line> " " <n1> " " <n2> " " <n3> " " <source> <graphic> <pdf> "\n"
 ///   <path>   ::= the rest of the line, blanks included; relative where inside the document
+///
+/// A figure line holds a figure's report as the build made it: the source file, graphic and PDF
+/// as the report names them, of n1, n2 and n3 bytes, one after the other.
 ///
 /// with <mtime> in nanoseconds; a tool PATH does not find has no line. Versions 3 (before
 /// dvips's own inputs were recorded) and 4 (before the tools were) are read, but as incomplete:
@@ -50,6 +55,9 @@ struct BuildState {
   std::vector<FileStamp> inputs;
   /// The PDFs kolvane wrote, as it wrote them.
   std::vector<FileStamp> outputs;
+  /// Where each figure is used and where its PDF went, in the document's order: what an up to
+  /// date build reports. Outcomes and messages are not kept.
+  std::vector<FigureReport> reports;
 };
 
 /// Paths inside `documentDir` are stored relative to it, so that a copy of the document's

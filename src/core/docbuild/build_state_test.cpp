@@ -24,6 +24,12 @@ TEST(BuildStateTest, RoundTripKeepsBlanksInPaths) {
   state.inputs.push_back({"/a b/main.tex", 12, -5, "00ff"});
   state.inputs.push_back({"/usr/share/texmf/tex/latex/preview/preview.sty", 1, 2, "aa"});
   state.outputs.push_back({"/a b/figs/x y.pdf", 7, 99, "ee"});
+  FigureReport report;
+  report.sourceFile = "chapters/one two.tex";
+  report.line = 14;
+  report.graphic = "figs/x y.eps";
+  report.pdf = "figs/x y.pdf";
+  state.reports = {report, FigureReport()};
   const std::string text = SerializeState(state, "/a b");
   EXPECT_NE(std::string::npos, text.find(" figs/x y.pdf\n")) << text;
   EXPECT_NE(std::string::npos, text.find("\ntool latex 1000 2000 /usr/bin/latex\n")) << text;
@@ -32,6 +38,12 @@ TEST(BuildStateTest, RoundTripKeepsBlanksInPaths) {
   EXPECT_EQ(text, SerializeState(back, "/a b"));
   EXPECT_EQ("/a b/figs/x y.pdf", back.outputs.at(0).path);
   EXPECT_EQ(state.tools, back.tools) << "a tool PATH does not find has no line";
+  ASSERT_EQ(2u, back.reports.size());
+  EXPECT_EQ("chapters/one two.tex", back.reports[0].sourceFile);
+  EXPECT_EQ(14, back.reports[0].line);
+  EXPECT_EQ("figs/x y.eps", back.reports[0].graphic);
+  EXPECT_EQ("figs/x y.pdf", back.reports[0].pdf);
+  EXPECT_EQ("", back.reports[1].graphic) << "a graphic latex found no file of has no name";
 
   // A copy of the document's directory refers to its own files; files elsewhere stay put.
   ASSERT_TRUE(ParseState(text, "/copy", back));
@@ -48,7 +60,9 @@ TEST(BuildStateTest, RoundTripKeepsBlanksInPaths) {
            "kolvane build state 4\nfigures -7\nend\n", "kolvane build state 4\nfigures many\nend\n",
            written + "input 1 2 abc /x\n", std::string("kolvane build state 2\nend\n"),
            "kolvane build state 5\ntool latex 1 2\nend\n",
-           "kolvane build state 5\ntool tex 1 2 /usr/bin/tex\nend\n"}) {
+           "kolvane build state 5\ntool tex 1 2 /usr/bin/tex\nend\n",
+           "kolvane build state 5\nfigure 3 1 1 1 ab\nend\n",
+           "kolvane build state 5\nfigure 3 1 1\nend\n"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(ParseState(bad, "/a b", back));
   }

@@ -15,9 +15,4 @@ namespace kolvane {
 /// its recorder's list. Each once, absolute.
 std::vector<std::string> LastBuildInputs(const std::string& master);
 
-/// The figures of the last build of `master` as its latex log tells them, in its order, each
-/// kUnchanged unless it cannot be made at all: what `Build` reports of them when it returns
-/// `upToDate`. Empty when the build directory holds no log.
-std::vector<FigureReport> LastBuildFigures(const std::string& master);
-
 }  // namespace kolvane

@@ -53,21 +53,18 @@ TEST(LastBuildTest, AnUpToDateBuildsFiguresAndInputsAreReadBackWithoutATool) {
   doc.tools.calls.clear();
   const BuildResult again = doc.Build();
   ASSERT_TRUE(again.upToDate);
-  const std::vector<FigureReport> figures = LastBuildFigures(doc.master());
   EXPECT_TRUE(doc.tools.calls.empty());
 
   // The up-to-date build reports the figures of the one before, each unchanged.
-  for (const std::vector<FigureReport>* reports : {&again.figures, &figures}) {
-    ASSERT_EQ(first.figures.size(), reports->size());
-    for (size_t i = 0; i < reports->size(); ++i) {
-      const FigureReport& report = (*reports)[i];
-      SCOPED_TRACE(report.graphic);
-      EXPECT_EQ(first.figures[i].sourceFile, report.sourceFile);
-      EXPECT_EQ(first.figures[i].line, report.line);
-      EXPECT_EQ(first.figures[i].graphic, report.graphic);
-      EXPECT_EQ(first.figures[i].pdf, report.pdf);
-      EXPECT_EQ(FigureOutcome::kUnchanged, report.outcome);
-    }
+  ASSERT_EQ(first.figures.size(), again.figures.size());
+  for (size_t i = 0; i < again.figures.size(); ++i) {
+    const FigureReport& report = again.figures[i];
+    SCOPED_TRACE(report.graphic);
+    EXPECT_EQ(first.figures[i].sourceFile, report.sourceFile);
+    EXPECT_EQ(first.figures[i].line, report.line);
+    EXPECT_EQ(first.figures[i].graphic, report.graphic);
+    EXPECT_EQ(first.figures[i].pdf, report.pdf);
+    EXPECT_EQ(FigureOutcome::kUnchanged, report.outcome);
   }
 
   const std::string d = doc.dir.str();
@@ -83,7 +80,6 @@ TEST(LastBuildTest, WithoutABuildThereIsOnlyTheMasterFile) {
   test::ScopedTempDir dir("kolvane last build");
   const std::string master = (dir.path() / "main.tex").string();
   test::WriteFile(master, "\\documentclass{article}\n");
-  EXPECT_TRUE(LastBuildFigures(master).empty());
   const std::vector<std::string> inputs = LastBuildInputs(master);
   ASSERT_EQ(1u, inputs.size());
   EXPECT_EQ(fs::path(master).lexically_normal(), fs::path(inputs.front()));

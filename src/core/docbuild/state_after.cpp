@@ -10,12 +10,18 @@ namespace kolvane {
 BuildState StateAfter(const BuildState& previous, const TexToolIdentities& tools,
                       const std::vector<std::string>& inputs,
                       const std::vector<std::filesystem::path>& graphics,
-                      const std::vector<FileStamp>& written, int figures, bool complete) {
+                      const std::vector<FileStamp>& written, int figures, bool complete,
+                      const std::vector<FigureReport>& reports) {
   BuildState state;
   state.fingerprint = BuildFingerprint();
   state.tools = tools;
   state.complete = complete;
   state.figures = figures;
+  for (const FigureReport& report : reports) {
+    FigureReport kept = report;
+    kept.messages.clear();
+    state.reports.push_back(std::move(kept));
+  }
   for (const std::string& input : inputs) {
     FileStamp stamp;
     if (StampFile(input, stamp)) state.inputs.push_back(std::move(stamp));
