@@ -9,6 +9,14 @@
 #include "generate/line_buffer.h"
 #include "platform/utf8_path.h"
 
+// For a test whose expected texts hold POSIX paths: on Windows the whole build runs with stand-in
+// tools in tests/windows instead.
+#ifdef _WIN32
+#define KOLVANE_SKIP_ON_WINDOWS() GTEST_SKIP() << "POSIX paths; see WindowsBuildTest"
+#else
+#define KOLVANE_SKIP_ON_WINDOWS() (void)0
+#endif
+
 namespace kolvane::test {
 
 /// A master file with a psfrag label and two figures, the second in a subdirectory with an

@@ -23,14 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The expected texts here hold POSIX paths; on Windows the whole build runs with stand-in tools
-// in tests/windows.
-#ifdef _WIN32
-#define SKIP_ON_WINDOWS() GTEST_SKIP() << "POSIX paths; see WindowsBuildTest"
-#else
-#define SKIP_ON_WINDOWS() (void)0
-#endif
-
 struct TwoFigureBuild {
   TwoFigureBuild() {
     tools.latexLog = test::HookPageLines(1, 4, "./main.tex", "a", "a.eps") +
@@ -70,7 +62,7 @@ std::vector<FigureOutcome> OutcomesOf(const BuildResult& result) {
 }
 
 TEST(BuildStagesTest, WritesEachPdfReportsEachFigureAndRemembersWhatItSaw) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   TwoFigureBuild build;
   const BuildResult result = build.Build();
   EXPECT_TRUE(result.ok);
@@ -107,14 +99,14 @@ TEST(BuildStagesTest, WritesEachPdfReportsEachFigureAndRemembersWhatItSaw) {
 
 // Each group of pages takes two runs, so two jobs convert both pages in one group.
 TEST(BuildStagesTest, JobsBoundTheGhostscriptRunsAtOnce) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   TwoFigureBuild build;
   EXPECT_TRUE(build.Build(false, 2).ok);
   EXPECT_EQ((std::vector<std::string>{"latex", "dvips", "gs", "gs"}), build.tools.Names());
 }
 
 TEST(BuildStagesTest, AGraphicThatFailsOrShowsAPageOfItsOwnSpoilsOnlyItsFigure) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   for (const bool error : {false, true}) {
     SCOPED_TRACE(error ? "a PostScript error" : "a page of its own");
     TwoFigureBuild build;
@@ -138,7 +130,7 @@ TEST(BuildStagesTest, AGraphicThatFailsOrShowsAPageOfItsOwnSpoilsOnlyItsFigure) 
 }
 
 TEST(BuildStagesTest, AnEditSavedWhileTheToolsRunIsBuiltNextTime) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   TwoFigureBuild build;
   build.tools.whileLatexRuns = [&build] {
     test::WriteFile(build.doc.master(), "\\documentclass{article}\n% saved meanwhile\n");
@@ -153,7 +145,7 @@ TEST(BuildStagesTest, AnEditSavedWhileTheToolsRunIsBuiltNextTime) {
 }
 
 TEST(BuildStagesTest, AStateThatCannotBeSavedFailsTheBuild) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   TwoFigureBuild build;
   fs::create_directories(build.doc.dir.path() / "main.kolvane" / "state" / "in the way");
   const BuildResult result = build.Build();
@@ -164,7 +156,7 @@ TEST(BuildStagesTest, AStateThatCannotBeSavedFailsTheBuild) {
 }
 
 TEST(BuildStagesTest, AFileOfTheBuildThatCannotBeWrittenIsNamed) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   for (const char* file : {"dvips.out", "page-index", "boxes", "figures.tex"}) {
     SCOPED_TRACE(file);
     TwoFigureBuild build;
@@ -180,7 +172,7 @@ TEST(BuildStagesTest, AFileOfTheBuildThatCannotBeWrittenIsNamed) {
 }
 
 TEST(BuildStagesTest, AMissingSetupIsNamed) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   struct Case {
     const char* name;
     const char* texinputs;  // nullptr: not set
@@ -216,7 +208,7 @@ TEST(BuildStagesTest, AMissingSetupIsNamed) {
 }
 
 TEST(BuildStagesTest, ALabelBeyondTheGraphicGrowsItsPdf) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   TwoFigureBuild build;
   build.tools.inkBoxes = {{-10, 0, 120, 50}, {0, 0, 100, 50}};
   const BuildResult result = build.Build();
@@ -231,7 +223,7 @@ TEST(BuildStagesTest, ALabelBeyondTheGraphicGrowsItsPdf) {
 }
 
 TEST(BuildStagesTest, APageDrawnAtAnotherSizeOrNotAsGhostscriptWritesIsNotDelivered) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   TwoFigureBuild build;
   build.tools.pagePdfs[0] = test::FakePagePdf(300, 50, "a graphic that sets its page size");
   // Grown as pdfwrite grows it, but with no cross-reference table to find its page by.
@@ -249,7 +241,7 @@ TEST(BuildStagesTest, APageDrawnAtAnotherSizeOrNotAsGhostscriptWritesIsNotDelive
 // Each figure names the bitmap fonts its own page selects (dvips's Fa, Fb), not a word that
 // merely begins so.
 TEST(BuildStagesTest, LabelsInBitmapFontsAreNamedWithTheFix) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   TwoFigureBuild build;
   build.tools.postscript =
       "%!PS-Adobe-2.0\n%%Pages: 2\n%DVIPSBitmapFont: Fa ecrm1000 10 3\n%DVIPSBitmapFont: Fb "
@@ -272,7 +264,7 @@ TEST(BuildStagesTest, LabelsInBitmapFontsAreNamedWithTheFix) {
 }
 
 TEST(BuildStagesTest, AnEditConvertsOnlyThePagesWhosePostScriptChanged) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   TwoFigureBuild build;
   const std::string dated = "%!PS-Adobe-2.0\n%%CreationDate: Sun Dec 20 15:07:42 2026\n";
   build.tools.postscript.replace(0, std::string("%!PS-Adobe-2.0\n").size(), dated);
@@ -297,7 +289,7 @@ TEST(BuildStagesTest, AnEditConvertsOnlyThePagesWhosePostScriptChanged) {
 }
 
 TEST(BuildStagesTest, AnEditOfADrawingThatKeepsItsBoxRunsNoLatex) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   struct Case {
     const char* name;
     std::string edited;  // the second graphic's new text
@@ -337,7 +329,7 @@ TEST(BuildStagesTest, AnEditOfADrawingThatKeepsItsBoxRunsNoLatex) {
 }
 
 TEST(BuildStagesTest, AnEditOfADrawingRunsDvipsAndGhostscriptOnItsPageAlone) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   const struct {
     const char* name;
     std::function<void(const fs::path& work)> meddle;
@@ -388,7 +380,7 @@ TEST(BuildStagesTest, AnEditOfADrawingRunsDvipsAndGhostscriptOnItsPageAlone) {
 }
 
 TEST(BuildStagesTest, AnotherToolOnPathBuildsAgainAndSoDoesTheOneBefore) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   const std::vector<std::string> everyPage = {"dvips", "gs", "gs", "gs", "gs"};
   const struct {
     const char* name;
@@ -458,7 +450,7 @@ TEST(BuildStagesTest, AnotherToolOnPathBuildsAgainAndSoDoesTheOneBefore) {
 }
 
 TEST(BuildStagesTest, LinesTheDocumentPrintsNameNoFileToWrite) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   // A victim beside the document: an EPS with a PDF of kolvane's own beside it, which a forged
   // log line would have rewritten.
   test::ScopedTempDir outside("kolvane victims");
@@ -483,7 +475,7 @@ TEST(BuildStagesTest, LinesTheDocumentPrintsNameNoFileToWrite) {
 }
 
 TEST(BuildStagesTest, AStateFileThatCameWithTheDocumentRemovesNothingButKolvanesPdfs) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   test::ScopedTempDir outside("kolvane victims");
   test::WriteFile(outside.path() / "victim.pdf", "%PDF a user's own");
   test::WriteFile(outside.path() / ".bashrc", "alias ls='ls -F'\n");
@@ -530,7 +522,7 @@ TEST(BuildStagesTest, AStateFileThatCameWithTheDocumentRemovesNothingButKolvanes
 }
 
 TEST(BuildStagesTest, ALinkPlantedInTheBuildDirectoryIsRefused) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   const struct {
     const char* name;
     bool builtBefore;  // and a drawing edited since, keeping its box: no latex run is needed
@@ -573,7 +565,7 @@ TEST(BuildStagesTest, ALinkPlantedInTheBuildDirectoryIsRefused) {
 }
 
 TEST(BuildStagesTest, ASecondBuildOfTheDocumentAtOnceSaysSo) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   TwoFigureBuild build;
   fs::create_directory(build.doc.dir.path() / "main.kolvane");
   FileLock running;
@@ -587,7 +579,7 @@ TEST(BuildStagesTest, ASecondBuildOfTheDocumentAtOnceSaysSo) {
 }
 
 TEST(BuildStagesTest, GraphicsLatexFoundNoFileOfCountAndAreNamed) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   TwoFigureBuild build;
   build.tools.latexLog +=
       "./main.tex:7: LaTeX Error: File `figs/nothere' not found.\n"
@@ -612,7 +604,7 @@ TEST(BuildStagesTest, GraphicsLatexFoundNoFileOfCountAndAreNamed) {
 }
 
 TEST(BuildStagesTest, ARunawayArgumentIsNamedWhereItBegins) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   const std::string master =
       "\\documentclass{article}\n\\begin{document}\n\\psfrag{TAGA}{\\textbf{alpha}\n"
       "\\includegraphics{a}\n\\end{document}\n";
@@ -661,7 +653,7 @@ TEST(BuildStagesTest, ARunawayArgumentIsNamedWhereItBegins) {
 }
 
 TEST(BuildStagesTest, AMasterNamePdflatexCannotTakeIsRefusedAndBracesAreTaken) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   struct Case {
     const char* name;
     const char* why;  // empty: taken
@@ -703,7 +695,7 @@ TEST(BuildStagesTest, AMasterNamePdflatexCannotTakeIsRefusedAndBracesAreTaken) {
 }
 
 TEST(BuildStagesTest, AForeignPdfIsKeptUnlessForcedAndSameBytesAreLeftAlone) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   TwoFigureBuild build;
   test::WriteFile(build.doc.dir.path() / "a.pdf", "%PDF someone else's");
   BuildResult result = build.Build();
@@ -726,7 +718,7 @@ TEST(BuildStagesTest, AForeignPdfIsKeptUnlessForcedAndSameBytesAreLeftAlone) {
 }
 
 TEST(BuildStagesTest, APdfOfOursTheUserChangedIsKeptUnlessForced) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   TwoFigureBuild build;
   ASSERT_TRUE(build.Build().ok);
   // An annotation appended by a viewer: the page's mark stays, the bytes are not the build's.
@@ -746,7 +738,7 @@ TEST(BuildStagesTest, APdfOfOursTheUserChangedIsKeptUnlessForced) {
 }
 
 TEST(BuildStagesTest, FailuresOfTheToolsLeaveTheStateIncomplete) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   struct Case {
     const char* name;
     int latexExit, dvipsExit, gsExit;
@@ -807,7 +799,7 @@ TEST(BuildStagesTest, FailuresOfTheToolsLeaveTheStateIncomplete) {
 }
 
 TEST(BuildStagesTest, ACancelledBuildStopsAndSaysSo) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   TwoFigureBuild build;
   Cancellation cancel;
   cancel.Request();
@@ -822,7 +814,7 @@ TEST(BuildStagesTest, ACancelledBuildStopsAndSaysSo) {
 }
 
 TEST(BuildStagesTest, TheToolsSettingsComeWithEveryTool) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   TwoFigureBuild build;
   build.Build();
   ASSERT_FALSE(build.tools.calls.empty());
@@ -846,7 +838,7 @@ TEST(BuildStagesTest, TheToolsSettingsComeWithEveryTool) {
 }
 
 TEST(BuildStagesTest, AnEditOfAFileDvipsReadIsAChange) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   TwoFigureBuild build;
   const fs::path header = build.doc.dir.path() / "hdr.ps";
   const fs::path work = build.doc.dir.path() / "main.kolvane";

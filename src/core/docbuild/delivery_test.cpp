@@ -15,12 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#ifdef _WIN32
-#define SKIP_ON_WINDOWS() GTEST_SKIP() << "POSIX paths; see WindowsBuildTest"
-#else
-#define SKIP_ON_WINDOWS() (void)0
-#endif
-
 /// A document whose graphics a.eps and b.eps each have a page that Ghostscript wrote, and
 /// their planned figures.
 struct Pages {
@@ -83,7 +77,7 @@ std::vector<FigureOutcome> OutcomesOf(const Delivery& delivery) {
 }
 
 TEST(DeliveryTest, APdfNotOursIsKeptUntilForcedAndOursEditedSinceIsKept) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   Pages pages;
   test::WriteFile(pages.Target(0), "%PDF-1.4 someone else's");
   Delivery delivery = pages.Deliver();
@@ -126,7 +120,7 @@ TEST(DeliveryTest, APdfNotOursIsKeptUntilForcedAndOursEditedSinceIsKept) {
 // The PDF already holds its bytes: they stay, but it is made newer than a graphic saved after
 // it, so that make and pdflatex do not take it for stale.
 TEST(DeliveryTest, TheSameBytesAreLeftAsTheyAreButNewerThanTheirGraphic) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   const auto now = fs::file_time_type::clock::now();
   const struct {
     const char* name;
@@ -155,7 +149,7 @@ TEST(DeliveryTest, TheSameBytesAreLeftAsTheyAreButNewerThanTheirGraphic) {
 }
 
 TEST(DeliveryTest, EachFigureFailsOrWarnsByItsName) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   Pages pages;
   pages.figures[0].failure = "a LaTeX error in this figure (see above)";
   pages.split.failures[1] = "Ghostscript failed on its PostScript";

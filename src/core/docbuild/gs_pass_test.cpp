@@ -17,14 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The expected texts hold POSIX paths; on Windows the whole build runs with stand-in tools in
-// tests/windows.
-#ifdef _WIN32
-#define SKIP_ON_WINDOWS() GTEST_SKIP() << "POSIX paths; see WindowsBuildTest"
-#else
-#define SKIP_ON_WINDOWS() (void)0
-#endif
-
 /// A build directory with its pages directory, and canned tools for two graphics of 100 by 50.
 struct Pass {
   Pass() {
@@ -46,7 +38,7 @@ struct Pass {
 };
 
 TEST(GsPassTest, EachGroupIsMeasuredAndWrittenAtOnceOnPagesGrownPastTheirGraphic) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   Pass pass;
   pass.runner.inkBoxes = {{1, 2, 99, 48}, {-10, 0, 120, 50}};
   const GsPass result = pass.Run({{0, 1}}, 2);
@@ -90,7 +82,7 @@ TEST(GsPassTest, EachGroupIsMeasuredAndWrittenAtOnceOnPagesGrownPastTheirGraphic
 }
 
 TEST(GsPassTest, AGroupThatFailsIsTriedAgainPageByPageAndOnlyThePageAtFaultFails) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   struct Case {
     const char* name;
     PageGroups groups;
@@ -150,7 +142,7 @@ TEST(GsPassTest, AGroupThatFailsIsTriedAgainPageByPageAndOnlyThePageAtFaultFails
 }
 
 TEST(GsPassTest, APassThatCannotGoOnSaysWhyOrThatItWasCancelled) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   {
     Pass pass;
     Cancellation cancel;

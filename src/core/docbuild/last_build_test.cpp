@@ -13,12 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#ifdef _WIN32
-#define SKIP_ON_WINDOWS() GTEST_SKIP() << "kolvane build runs on POSIX hosts only so far"
-#else
-#define SKIP_ON_WINDOWS() (void)0
-#endif
-
 /// A document of two graphics, one in a chapter, built once with canned tools.
 struct BuiltDocument {
   BuiltDocument() {
@@ -46,7 +40,7 @@ struct BuiltDocument {
 };
 
 TEST(LastBuildTest, AnUpToDateBuildsFiguresAndInputsAreReadBackWithoutATool) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   BuiltDocument doc;
   const BuildResult first = doc.Build();
   ASSERT_TRUE(first.ok);

@@ -17,12 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#ifdef _WIN32
-#define SKIP_ON_WINDOWS() GTEST_SKIP() << "POSIX paths"
-#else
-#define SKIP_ON_WINDOWS() (void)0
-#endif
-
 TEST(PlanTest, TargetIsWherePdflatexLooks) {
   struct Case {
     const char* written;
@@ -43,7 +37,7 @@ TEST(PlanTest, TargetIsWherePdflatexLooks) {
 }
 
 TEST(PlanTest, EachGraphicGetsItsPdfOrTheReasonItCannot) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   struct Case {
     const char* name;
     std::string log;
@@ -135,7 +129,7 @@ TEST(PlanTest, EachGraphicGetsItsPdfOrTheReasonItCannot) {
 }
 
 TEST(PlanTest, AGraphicFoundElsewhereWouldPutItsPdfOutsideTheDocument) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   test::EpsDocument doc({});
   test::ScopedTempDir elsewhere("kolvane texmf");
   test::WriteFile(elsewhere.path() / "logo.eps", "%!PS\n");
@@ -150,7 +144,7 @@ TEST(PlanTest, AGraphicFoundElsewhereWouldPutItsPdfOutsideTheDocument) {
 }
 
 TEST(PlanTest, ALinkedDirectoryInsideTheDocumentLetsNoPdfOut) {
-  SKIP_ON_WINDOWS();
+  KOLVANE_SKIP_ON_WINDOWS();
   test::EpsDocument doc({});
   test::ScopedTempDir elsewhere("kolvane elsewhere");
   test::WriteFile(elsewhere.path() / "a.eps", "%!PS\n");
