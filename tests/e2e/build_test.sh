@@ -23,6 +23,9 @@
 #                                 of WORDS and none of TAGS
 #   message PATTERN               a line of its output matches PATTERN (a bash extglob pattern)
 #   last PATTERN                  the last line on stderr matches PATTERN
+#   pdf shows WORDS               the document's PDF as this run left it (a run with --pdf)
+#                                 shows every one of WORDS
+#   pdf hides WORDS               and none of these
 # After every run, each file of the document other than its figure PDFs and the working
 # directory main.kolvane/ keeps its bytes, and no file appears but those PDFs; no output line
 # looks like a LaTeX error (FILE.tex:LINE: ...) unless a message line asks for it.
@@ -82,6 +85,8 @@ run_messages=() # per run: message patterns, one a line
 run_last=()     # per run: the pattern for the last line on stderr
 run_edits=()    # per run: edits "PATH|OLD|NEW" made before it, one a line
 run_typeset=()  # per run: 1 when pdflatex typesets the document before it
+run_pdf_shows=() # per run: the words the document's PDF shows after it
+run_pdf_hides=() # per run: the words it does not show
 companion=""    # 1: the document is typeset with kolvane's companion package
 doc_shows=()
 doc_hides=()
@@ -94,7 +99,7 @@ while IFS= read -r line || [ -n "$line" ]; do
   keyword=${line%%+([[:space:]])*}
   rest=$(trim "${line#"$keyword"}")
   if [ "$keyword" != run ] && [ "$runs" -lt 0 ] &&
-    [[ "$keyword" == @(status|figure|message|last) ]]; then
+    [[ "$keyword" == @(status|figure|message|last|pdf) ]]; then
     echo "FAIL: $case_dir/expect: '$keyword' before the first run"
     exit 1
   fi
@@ -113,11 +118,22 @@ while IFS= read -r line || [ -n "$line" ]; do
       run_figures[runs]=""
       run_messages[runs]=""
       run_last[runs]=""
+      run_pdf_shows[runs]=""
+      run_pdf_hides[runs]=""
       ;;
     status) run_status[runs]=$rest ;;
     figure) run_figures[runs]+="$rest"$'\n' ;;
     message) run_messages[runs]+="$rest"$'\n' ;;
     last) run_last[runs]=$rest ;;
+    pdf)
+      what=${rest%%+([[:space:]])*}
+      words=$(trim "${rest#"$what"}")
+      case $what in
+        shows) run_pdf_shows[runs]+=" $words" ;;
+        hides) run_pdf_hides[runs]+=" $words" ;;
+        *) echo "FAIL: $case_dir/expect: unknown line: $line" && exit 1 ;;
+      esac
+      ;;
     document)
       what=${rest%%+([[:space:]])*}
       words=$(trim "${rest#"$what"}")
@@ -277,11 +293,16 @@ run_case() {
     old=() new=()
     while read -r hash path; do [ -n "$path" ] && old["$path"]=$hash; done <<<"$before"
     while read -r hash path; do [ -n "$path" ] && new["$path"]=$hash; done <<<"$after"
+    local pdflatex_writes=""
     if [[ " ${run_options[i]} " == *" --pdf "* ]]; then
-      for path in pdf aux log out toc; do allowed["./$master.$path"]=1; done
+      for path in pdf log fls; do allowed["./$master.$path"]=1; done
+      # What pdflatex, bibtex and makeindex write for the next run, wherever the document has them.
+      pdflatex_writes=@(aux|toc|lof|lot|out|bbl|blg|idx|ind|ilg)
     fi
     for path in "${!new[@]}"; do
       [ -n "${allowed[$path]:-}" ] && continue
+      # shellcheck disable=SC2053
+      [ -n "$pdflatex_writes" ] && [[ "${path##*.}" == $pdflatex_writes ]] && continue
       if [ -z "${old[$path]:-}" ]; then
         fail "run $((i + 1)) wrote ${path#./}"
       elif [ "${old[$path]}" != "${new[$path]}" ]; then
@@ -315,6 +336,14 @@ run_case() {
       # shellcheck disable=SC2053
       [[ "$last" == ${run_last[i]} ]] ||
         fail "run $((i + 1)): the last line on stderr is \"$last\", not \"${run_last[i]}\""
+    fi
+    if [ -n "${run_pdf_shows[i]}${run_pdf_hides[i]}" ]; then
+      if [ -f "$doc/$master.pdf" ]; then
+        check_text "the PDF of run $((i + 1))" "$(text_of "$doc/$master.pdf")" \
+          "${run_pdf_shows[i]}" "${run_pdf_hides[i]}"
+      else
+        fail "run $((i + 1)) left no $master.pdf"
+      fi
     fi
     [ "$failures" = "$failures_before" ] || show_output "${options[@]}"
   done

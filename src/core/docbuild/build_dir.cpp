@@ -115,8 +115,9 @@ bool BuildDir::SaveCompanionData(const std::string& text, std::string& error) co
 }
 
 bool BuildDir::WriteTexFiles(std::string& error) const {
+  if (error = MakeDirectory(paths_.companionDir); !error.empty()) return false;
   return WriteFileIfChanged(PathText(paths_.hook), kBuildHookTex, error) &&
-         WriteFileIfChanged(PathText(paths_.work / "kolvane.sty"), kCompanionSty, error);
+         WriteFileIfChanged(PathText(paths_.companionDir / "kolvane.sty"), kCompanionSty, error);
 }
 
 std::int64_t BuildDir::FileSystemNow() const {

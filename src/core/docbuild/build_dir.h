@@ -56,7 +56,9 @@ class BuildDir {
   bool SaveCompanionData(const std::string& text, std::string& error) const;
 
   /// The hook latex reads before the master file, and the companion package, which a document
-  /// may load itself in the build's run and `--pdf` hands pdflatex.
+  /// may load itself in the build's run and `--pdf` hands pdflatex: alone in companion/, so that
+  /// pdflatex can search it first and still read the document's own .aux files, not the copies
+  /// the build's latex run reads here.
   bool WriteTexFiles(std::string& error) const;
 
   /// The time the file system gives a file written from now on (FileWriteTime's). Its clock

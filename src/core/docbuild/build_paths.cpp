@@ -29,6 +29,7 @@ BuildPaths BuildPathsFor(const std::string& master) {
   paths.pageIndex = paths.work / "page-index";
   paths.graphicBoxes = paths.work / "boxes";
   paths.companionData = paths.work / "figures.tex";
+  paths.companionDir = paths.work / "companion";
   return paths;
 }
 

@@ -22,6 +22,9 @@ struct BuildPaths {
   std::filesystem::path pageIndex;      // each page's key in the page cache, by the last DVI
   std::filesystem::path graphicBoxes;   // each graphic's bounding box when last built
   std::filesystem::path companionData;  // which PDF each use shows, for kolvane.sty
+  // kolvane.sty alone, searched first by pdflatex: no file a tool leaves in the build
+  // directory (the latex run's .aux and .toc) may stand in for the document's own there.
+  std::filesystem::path companionDir;
 
   /// Where the output of `tool` goes unless it is shown.
   std::filesystem::path ToolLog(std::string_view tool) const;

@@ -220,7 +220,7 @@ LatexPass RunLatexPass(const TexTools& tools, int timeout) {
       {"latex", "-interaction=nonstopmode", "-no-shell-escape", "-recorder", "-file-line-error",
        "-output-directory=" + PathText(paths.work), "-jobname=" + paths.stem, firstLine},
       "latex");
-  latex.environment.push_back(SearchPathFirst("TEXINPUTS", paths.work));
+  latex.environment.push_back(SearchPathFirst("TEXINPUTS", {paths.work, paths.companionDir}));
   // A document writes no file outside its own and the build's directory, and runs nothing,
   // whatever the user's TeX configuration allows.
   latex.environment.push_back("shell_escape=f");

@@ -9,7 +9,9 @@
 
 namespace kolvane {
 
-std::vector<std::string> RecordedInputs(std::string_view fls) {
+namespace {
+
+std::vector<std::string> Recorded(std::string_view fls, std::string_view kind) {
   namespace fs = std::filesystem;
   std::vector<std::string> inputs;
   std::unordered_set<std::string> seen;
@@ -18,8 +20,8 @@ std::vector<std::string> RecordedInputs(std::string_view fls) {
     const std::string_view line = TakeLine(fls);
     if (line.substr(0, 4) == "PWD ") {
       pwd = FsPath(line.substr(4));
-    } else if (line.substr(0, 6) == "INPUT ") {
-      fs::path file = FsPath(line.substr(6));
+    } else if (line.substr(0, kind.size()) == kind) {
+      fs::path file = FsPath(line.substr(kind.size()));
       if (file.is_relative()) file = pwd / file;
       std::string normal = PathText(file.lexically_normal());
 #ifdef _WIN32
@@ -32,5 +34,11 @@ std::vector<std::string> RecordedInputs(std::string_view fls) {
   }
   return inputs;
 }
+
+}  // namespace
+
+std::vector<std::string> RecordedInputs(std::string_view fls) { return Recorded(fls, "INPUT "); }
+
+std::vector<std::string> RecordedOutputs(std::string_view fls) { return Recorded(fls, "OUTPUT "); }
 
 }  // namespace kolvane

@@ -11,4 +11,7 @@ namespace kolvane {
 /// be written with "\" (MiKTeX) or "/" (TeX Live), with a drive letter or without.
 std::vector<std::string> RecordedInputs(std::string_view fls);
 
+/// The files the run wrote, in the same form.
+std::vector<std::string> RecordedOutputs(std::string_view fls);
+
 }  // namespace kolvane

@@ -23,6 +23,26 @@ TEST(RecorderTest, InputsAbsoluteOnceEach) {
 #endif
 }
 
+TEST(RecorderTest, OutputsApartFromInputs) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX absolute paths; Windows normalises them with backslashes";
+#else
+  const std::string_view fls =
+      "PWD /home/me/thesis\n"
+      "INPUT ./main.aux\n"
+      "OUTPUT main.aux\n"
+      "OUTPUT ./chapters/intro.aux\n"
+      "INPUT chapters/intro.aux\n"
+      "OUTPUT main.aux\n";
+  EXPECT_EQ(
+      (std::vector<std::string>{"/home/me/thesis/main.aux", "/home/me/thesis/chapters/intro.aux"}),
+      RecordedOutputs(fls));
+  EXPECT_EQ(
+      (std::vector<std::string>{"/home/me/thesis/main.aux", "/home/me/thesis/chapters/intro.aux"}),
+      RecordedInputs(fls));
+#endif
+}
+
 #ifdef _WIN32
 TEST(RecorderTest, WindowsFormsOfMiktexAndTexLive) {
   struct Case {

@@ -76,13 +76,20 @@ std::string NamePdflatexCannotTake(const std::string& name) {
 }
 
 std::string SearchPathFirst(const char* variable, const std::filesystem::path& dir) {
+  return SearchPathFirst(variable, std::vector<std::filesystem::path>{dir});
+}
+
+std::string SearchPathFirst(const char* variable, const std::vector<std::filesystem::path>& dirs) {
   const std::string inherited = EnvironmentText(variable);
+  std::string first;
   // Such a directory is left out rather than searched as another; latex still finds what it
   // wrote in its output directory, where TeX Live looks.
-  if (!KpathseaCanSearch(dir))
+  for (const std::filesystem::path& dir : dirs)
+    if (KpathseaCanSearch(dir)) first += PathText(dir) + kSearchPathSeparator;
+  if (first.empty())
     return std::string(variable) + "=" +
            (!inherited.empty() ? inherited : std::string(1, kSearchPathSeparator));
-  return std::string(variable) + "=" + PathText(dir) + kSearchPathSeparator + inherited;
+  return std::string(variable) + "=" + first + inherited;
 }
 
 std::string ToolFailure(const Program& program, const ProgramResult& result, std::string_view name,

@@ -53,6 +53,8 @@ std::string NamePdflatexCannotTake(const std::string& name);
 /// or, where it is not set, by the default path (an empty element): DIR is searched first. A DIR
 /// that kpathsea cannot search is left out.
 std::string SearchPathFirst(const char* variable, const std::filesystem::path& dir);
+/// The same with each of `dirs` in turn before the inherited path.
+std::string SearchPathFirst(const char* variable, const std::vector<std::filesystem::path>& dirs);
 
 /// "cannot run NAME: why" or "NAME failed (exit status N); see LOG"; empty when it ran and,
 /// unless `mustSucceed` is false, succeeded.

@@ -177,6 +177,19 @@ TEST(TexToolsTest, SearchPathFirstPutsTheDirectoryBeforeTheInheritedPath) {
   }
 }
 
+TEST(TexToolsTest, SearchPathFirstPutsSeveralDirectoriesInTheirOrder) {
+  const char* kVariable = "KOLVANE_TEST_SEARCH_PATH";
+  const fs::path work = fs::temp_directory_path() / "main.kolvane";
+  const fs::path companion = work / "companion";
+  const fs::path unsearchable = fs::temp_directory_path() / "a}b.kolvane";
+  const std::string sep(1, kSeparator);
+  const ScopedVariable variable(kVariable, std::string("one"));
+  EXPECT_EQ(std::string(kVariable) + "=" + PathText(work) + sep + PathText(companion) + sep + "one",
+            SearchPathFirst(kVariable, {work, companion}));
+  EXPECT_EQ(std::string(kVariable) + "=" + PathText(work) + sep + "one",
+            SearchPathFirst(kVariable, {work, unsearchable / "companion"}));
+}
+
 TEST(TexToolsTest, ToolFailureNamesTheProgramItsStatusAndItsLog) {
   test::ScopedTempDir dir;
   const BuildPaths paths = BuildPathsFor(PathText(dir.path() / "main.tex"));

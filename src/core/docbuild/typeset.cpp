@@ -1,12 +1,15 @@
 #include "docbuild/typeset.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "docbuild/aux_files.h"
 #include "docbuild/build_dir.h"
 #include "docbuild/build_paths.h"
 #include "docbuild/latex_log.h"
+#include "docbuild/path_inside.h"
 #include "docbuild/tex_tools.h"
 #include "platform/disk.h"
 #include "platform/utf8_path.h"
@@ -18,6 +21,25 @@ namespace fs = std::filesystem;
 
 // latexmk's own bound: a document whose references never settle is not run for ever.
 constexpr int kMaxPasses = 5;
+
+/// True when the build wrote a figure's PDF anew, which the last pdflatex run has not read. A
+/// build that ran but wrote the same bytes again is no change to pdflatex.
+bool WroteAFigure(const BuildResult& figures) {
+  if (figures.upToDate) return false;
+  return std::any_of(
+      figures.figures.begin(), figures.figures.end(),
+      [](const FigureReport& report) { return report.outcome == FigureOutcome::kMade; });
+}
+
+/// "; FILE, ... kept changing" for the warning of a loop that did not settle, the files named
+/// relative to the document; nothing where only the log asked for another run.
+std::string KeptChanging(const std::vector<std::string>& changed, const fs::path& documentDir) {
+  if (changed.empty()) return "";
+  std::string names;
+  for (const std::string& file : changed)
+    names += (names.empty() ? "" : ", ") + RelativeText(FsPath(file), documentDir);
+  return "; " + names + " kept changing";
+}
 
 }  // namespace
 
@@ -40,6 +62,13 @@ TypesetResult BuildAndTypeset(const BuildOptions& options, const BuildEvents& ev
   // What the figures' last build that did something said: a label's reference that the first
   // build could not resolve is resolved by a later one.
   std::vector<BuildMessage> said;
+  // The auxiliary files the last pdflatex run read or wrote; before the first, those an earlier
+  // run's record names.
+  const fs::path recorder = paths.dir / FsPath(paths.stem + ".fls");
+  std::vector<std::string> auxFiles;
+  if (std::string fls, ignored; ReadWholeFile(PathText(recorder), fls, ignored))
+    auxFiles = AuxiliaryFiles(fls, paths.dir, paths.work);
+  std::vector<std::string> changed;
   auto tell = [&] {
     for (const BuildMessage& message : said)
       if (events.message) events.message(message);
@@ -56,11 +85,12 @@ TypesetResult BuildAndTypeset(const BuildOptions& options, const BuildEvents& ev
       tell();
       return result;
     }
-    if (result.passes > 0 && result.figures.upToDate && !rerun) break;
+    if (result.passes > 0 && !rerun && !WroteAFigure(result.figures)) break;
     if (result.passes == kMaxPasses) {
       tell();
-      say(BuildMessage::Kind::kWarning,
-          "the references did not settle after " + std::to_string(kMaxPasses) + " pdflatex runs");
+      say(BuildMessage::Kind::kWarning, "the references did not settle after " +
+                                            std::to_string(kMaxPasses) + " pdflatex runs" +
+                                            KeptChanging(changed, paths.dir));
       return result;
     }
 
@@ -70,19 +100,21 @@ TypesetResult BuildAndTypeset(const BuildOptions& options, const BuildEvents& ev
       say(BuildMessage::Kind::kError, error);
       return result;
     }
-    // The companion package is written into the build directory, searched first; where
-    // kpathsea cannot search it, the package is named by its path.
+    // The companion package stands alone in a directory searched first, so that pdflatex reads
+    // the document's own .aux and .toc, never the latex run's copies beside them; where kpathsea
+    // cannot search it, the package is named by its path.
     const std::string companion =
-        KpathseaCanSearch(paths.work)
+        KpathseaCanSearch(paths.companionDir)
             ? "\\RequirePackage{kolvane}"
-            : TexCommand(
-                  "RequirePackage",
-                  "./" + GenericPathText(paths.work.lexically_relative(paths.dir)) + "/kolvane");
+            : TexCommand("RequirePackage",
+                         "./" + GenericPathText(paths.companionDir.lexically_relative(paths.dir)) +
+                             "/kolvane");
     Program pdflatex = tools.Tool(
-        {"pdflatex", "-interaction=nonstopmode", "-file-line-error", "-jobname=" + paths.stem,
-         companion + TexInput(PathText(paths.master.filename()))},
+        {"pdflatex", "-interaction=nonstopmode", "-recorder", "-file-line-error",
+         "-jobname=" + paths.stem, companion + TexInput(PathText(paths.master.filename()))},
         "pdflatex");
-    pdflatex.environment.push_back(SearchPathFirst("TEXINPUTS", paths.work));
+    pdflatex.environment.push_back(SearchPathFirst("TEXINPUTS", paths.companionDir));
+    const FileHashes before = HashEach(auxFiles);
     const ProgramResult ran = runner.RunOne(pdflatex, options.cancel);
     ++result.passes;
     if (ran.cancelled) {
@@ -110,9 +142,18 @@ TypesetResult BuildAndTypeset(const BuildOptions& options, const BuildEvents& ev
                                           PathText(logFile));
       return result;
     }
-    // Its .aux may now define what a label refers to: the next build of the figures sees it,
-    // and starts no tool when nothing they read changed.
-    rerun = AsksForRerun(log);
+    std::string fls;
+    if (!ReadWholeFile(PathText(recorder), fls, error)) {
+      tell();
+      say(BuildMessage::Kind::kError, "pdflatex wrote no record of its files: " + error);
+      return result;
+    }
+    // latexmk's rule: another run while a file the run reads back changed over this one. Its
+    // .aux may now define what a label refers to: the next build of the figures sees it, and
+    // starts no tool when nothing they read changed.
+    auxFiles = AuxiliaryFiles(fls, paths.dir, paths.work);
+    changed = ChangedFiles(auxFiles, before, HashEach(auxFiles));
+    rerun = !changed.empty() || AsksForRerun(log);
   }
   tell();
   result.typeset = true;

@@ -11,9 +11,10 @@ struct TypesetResult {
 };
 
 /// `kolvane build --pdf`: builds the figures, then runs pdflatex on the master file with the
-/// companion package brought in from the command line (the job name kept), as often as its
-/// references need, building the figures again between runs where a label's reference changed.
-/// Stops at the first build that fails.
+/// companion package brought in from the command line (the job name kept), on the document's own
+/// auxiliary files, by latexmk's rule: again while a file it reads back (.aux, .toc ...) changed
+/// over a run or its log asks for it, up to 5 runs, building the figures again between runs
+/// where a label's reference changed. Stops at the first build that fails.
 TypesetResult BuildAndTypeset(const BuildOptions& options, const BuildEvents& events,
                               ProcessRunner& runner = SystemRunner());
 
