@@ -12,7 +12,8 @@ namespace kolvane {
 /// which) of a kind TeX writes to read back (.aux, .toc, .lof, .lot, .out, .nav, .snm, .bbl,
 /// .ind, .gls ...), inside the document's directory and outside the build directory. Absolute,
 /// each once, in the order the recorder names them.
-std::vector<std::string> AuxiliaryFiles(std::string_view fls, const std::filesystem::path& documentDir,
+std::vector<std::string> AuxiliaryFiles(std::string_view fls,
+                                        const std::filesystem::path& documentDir,
                                         const std::filesystem::path& buildDir);
 
 /// Each file's content hash by its path; a file that cannot be read has none.

@@ -29,10 +29,10 @@ TEST(AuxFilesTest, TheDocumentsOwnFilesOfTheKindsTexReadsBack) {
       "OUTPUT main.toc\n"
       "OUTPUT chapters/intro.aux\n"
       "OUTPUT main.out\n";
-  EXPECT_EQ((std::vector<std::string>{
-                "/home/me/thesis/main.aux", "/home/me/thesis/chapters/intro.aux",
-                "/home/me/thesis/main.toc", "/home/me/thesis/main.out"}),
-            AuxiliaryFiles(fls, "/home/me/thesis", "/home/me/thesis/main.kolvane"));
+  EXPECT_EQ(
+      (std::vector<std::string>{"/home/me/thesis/main.aux", "/home/me/thesis/chapters/intro.aux",
+                                "/home/me/thesis/main.toc", "/home/me/thesis/main.out"}),
+      AuxiliaryFiles(fls, "/home/me/thesis", "/home/me/thesis/main.kolvane"));
 }
 
 TEST(AuxFilesTest, ChangedFilesCountsNewAndUnknownFilesAsChanged) {
@@ -43,12 +43,16 @@ TEST(AuxFilesTest, ChangedFilesCountsNewAndUnknownFilesAsChanged) {
     std::vector<std::string> changed;
   } cases[] = {
       {"the same", {{"a.aux", "1"}, {"a.toc", "2"}}, {{"a.aux", "1"}, {"a.toc", "2"}}, {}},
-      {"the contents only", {{"a.aux", "1"}, {"a.toc", "2"}}, {{"a.aux", "1"}, {"a.toc", "3"}},
+      {"the contents only",
+       {{"a.aux", "1"}, {"a.toc", "2"}},
+       {{"a.aux", "1"}, {"a.toc", "3"}},
        {"a.toc"}},
       {"a first run: nothing before", {}, {{"a.aux", "1"}, {"a.toc", "2"}}, {"a.aux", "a.toc"}},
       {"a file gone", {{"a.aux", "1"}, {"a.toc", "2"}}, {{"a.aux", "1"}}, {"a.toc"}},
-      {"other files' changes do not count", {{"a.aux", "1"}, {"a.toc", "2"}, {"b.aux", "1"}},
-       {{"a.aux", "1"}, {"a.toc", "2"}, {"b.aux", "9"}}, {}},
+      {"other files' changes do not count",
+       {{"a.aux", "1"}, {"a.toc", "2"}, {"b.aux", "1"}},
+       {{"a.aux", "1"}, {"a.toc", "2"}, {"b.aux", "9"}},
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "docbuild/aux_files.h"
+#include "docbuild/bibliography_run.h"
 #include "docbuild/build_dir.h"
 #include "docbuild/build_paths.h"
 #include "docbuild/latex_log.h"
@@ -69,6 +70,7 @@ TypesetResult BuildAndTypeset(const BuildOptions& options, const BuildEvents& ev
   if (std::string fls, ignored; ReadWholeFile(PathText(recorder), fls, ignored))
     auxFiles = AuxiliaryFiles(fls, paths.dir, paths.work);
   std::vector<std::string> changed;
+  ToolInputs toolInputs;
   auto tell = [&] {
     for (const BuildMessage& message : said)
       if (events.message) events.message(message);
@@ -152,7 +154,20 @@ TypesetResult BuildAndTypeset(const BuildOptions& options, const BuildEvents& ev
     // .aux may now define what a label refers to: the next build of the figures sees it, and
     // starts no tool when nothing they read changed.
     auxFiles = AuxiliaryFiles(fls, paths.dir, paths.work);
+    const BibliographyRun bibliography = RunBibliographyAndIndex(tools, fls, auxFiles, toolInputs);
+    if (bibliography.cancelled) {
+      result.figures.cancelled = true;
+      return result;
+    }
+    if (!bibliography.error.empty()) {
+      tell();
+      say(BuildMessage::Kind::kError, bibliography.error);
+      return result;
+    }
     changed = ChangedFiles(auxFiles, before, HashEach(auxFiles));
+    for (const std::string& written : bibliography.changed)
+      if (std::find(changed.begin(), changed.end(), written) == changed.end())
+        changed.push_back(written);
     rerun = !changed.empty() || AsksForRerun(log);
   }
   tell();

@@ -1,0 +1,134 @@
+#include "docbuild/bibliography_run.h"
+
+#include <filesystem>
+
+#include "docbuild/bibliography.h"
+#include "docbuild/file_hash.h"
+#include "docbuild/path_inside.h"
+#include "docbuild/recorder.h"
+#include "platform/disk.h"
+#include "platform/utf8_path.h"
+
+namespace kolvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string HashOrNothing(const fs::path& file) {
+  std::string hash;
+  return HashFile(PathText(file), hash) ? hash : "";
+}
+
+std::string ReadOrNothing(const fs::path& file) {
+  std::string text, error;
+  return ReadWholeFile(PathText(file), text, error) ? text : "";
+}
+
+class Runs {
+ public:
+  Runs(const TexTools& tools, ToolInputs& lastInputs) : tools_(tools), lastInputs_(lastInputs) {}
+
+  /// Runs `argv` for `file` where `input` differs from its last run's or `output` is gone; false
+  /// when it failed or was stopped. `failure` says why a run that ended failed, empty if not.
+  template <typename Failure>
+  bool Run(const std::string& tool, const fs::path& file, const std::string& input,
+           std::vector<std::string> argv, const fs::path& output, Failure failure) {
+    const std::string key = tool + " " + RelativeText(file, tools_.paths.dir);
+    if (const auto last = lastInputs_.find(key);
+        last != lastInputs_.end() && last->second == input && fs::exists(output))
+      return true;
+    const std::string before = HashOrNothing(output);
+    const Program program = tools_.Tool(std::move(argv), tool);
+    const ProgramResult ran = tools_.runner.RunOne(program, tools_.cancel);
+    if (ran.cancelled) {
+      result.cancelled = true;
+      return false;
+    }
+    if (std::string why = ToolFailure(program, ran, tool, false); !why.empty()) {
+      result.error = why;
+      return false;
+    }
+    if (std::string why = failure(program, ran); !why.empty()) {
+      lastInputs_.erase(key);
+      result.error = why;
+      return false;
+    }
+    lastInputs_[key] = input;
+    if (HashOrNothing(output) != before) result.changed.push_back(PathText(output));
+    return true;
+  }
+
+  BibliographyRun result;
+
+ private:
+  const TexTools& tools_;
+  ToolInputs& lastInputs_;
+};
+
+/// Relative to the document, without its extension: as bibtex and biber take a file.
+std::string ToolArgument(fs::path file, const fs::path& documentDir) {
+  return RelativeText(file.replace_extension(), documentDir);
+}
+
+}  // namespace
+
+BibliographyRun RunBibliographyAndIndex(const TexTools& tools, std::string_view fls,
+                                        const std::vector<std::string>& auxFiles,
+                                        ToolInputs& lastInputs) {
+  const BuildPaths& paths = tools.paths;
+  Runs runs(tools, lastInputs);
+  const fs::path masterAux = paths.dir / FsPath(paths.stem + ".aux");
+
+  // bibtex: 0 is success, 1 warnings (an entry not found), 2 and 3 errors.
+  auto bibtexFailure = [](const fs::path& blg) {
+    return [blg](const Program&, const ProgramResult& ran) -> std::string {
+      if (ran.exitCode < 2) return "";
+      const std::string error = FirstBibtexError(ReadOrNothing(blg));
+      return "bibtex failed (exit status " + std::to_string(ran.exitCode) + ")" +
+             (error.empty() ? "" : ": " + error) + "; see " + PathText(blg);
+    };
+  };
+  // The master's bibliography holds the citations of every chapter, whose .aux files it reads.
+  std::string allCitations;
+  for (const std::string& name : auxFiles)
+    if (FsPath(name).extension() == ".aux") allCitations += BibtexInput(ReadOrNothing(FsPath(name)));
+  for (const std::string& name : auxFiles) {
+    const fs::path aux = FsPath(name);
+    if (aux.extension() != ".aux") continue;
+    const std::string text = ReadOrNothing(aux);
+    const bool master = aux == masterAux;
+    if (!NeedsBibtex(text, master)) continue;
+    std::string input = master ? allCitations : BibtexInput(text);
+    for (const std::string& database : BibDatabases(text))
+      input += database + " " + HashOrNothing(paths.dir / FsPath(database)) + "\n";
+    fs::path bbl = aux, blg = aux;
+    if (!runs.Run("bibtex", aux, HashBytes(input), {"bibtex", ToolArgument(aux, paths.dir)},
+                  bbl.replace_extension(".bbl"), bibtexFailure(blg.replace_extension(".blg"))))
+      return runs.result;
+  }
+
+  auto mustSucceed = [](std::string_view tool) {
+    return [tool](const Program& program, const ProgramResult& ran) {
+      return ToolFailure(program, ran, tool, true);
+    };
+  };
+  const fs::path bcf = paths.dir / FsPath(paths.stem + ".bcf");
+  if (fs::exists(bcf) && !ProgramOnPath("biber").empty() &&
+      !runs.Run("biber", bcf, HashOrNothing(bcf), {"biber", ToolArgument(bcf, paths.dir)},
+                paths.dir / FsPath(paths.stem + ".bbl"), mustSucceed("biber")))
+    return runs.result;
+
+  for (const std::string& name : RecordedOutputs(fls)) {
+    const fs::path idx = FsPath(name);
+    if (idx.extension() != ".idx" || !InsideByName(idx, paths.dir) || InsideByName(idx, paths.work))
+      continue;
+    fs::path ind = idx;
+    if (!runs.Run("makeindex", idx, HashOrNothing(idx),
+                  {"makeindex", RelativeText(idx, paths.dir)}, ind.replace_extension(".ind"),
+                  mustSucceed("makeindex")))
+      return runs.result;
+  }
+  return runs.result;
+}
+
+}  // namespace kolvane

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "docbuild/tex_tools.h"
+
+namespace kolvane {
+
+/// The input bibtex, biber and makeindex last ran on, by the tool and the file it ran for
+/// ("bibtex main.aux"): a tool runs again only when its input changed or its output is gone.
+using ToolInputs = std::map<std::string, std::string>;
+
+struct BibliographyRun {
+  std::vector<std::string> changed;  // the .bbl and .ind files the tools wrote with new content
+  std::string error;                 // why a tool failed; the document is not typeset
+  bool cancelled = false;
+};
+
+/// What latexmk runs between two pdflatex runs, as the run's -recorder file `fls` and the
+/// auxiliary files it read or wrote (AuxiliaryFiles) ask: bibtex on each .aux that needs it
+/// (NeedsBibtex), biber where the master's .bcf is there and biber is on PATH, makeindex on each
+/// .idx written; each through `tools`, in the document's directory, where its input changed
+/// since `lastInputs`, which it updates.
+BibliographyRun RunBibliographyAndIndex(const TexTools& tools, std::string_view fls,
+                                        const std::vector<std::string>& auxFiles,
+                                        ToolInputs& lastInputs);
+
+}  // namespace kolvane
