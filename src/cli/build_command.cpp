@@ -206,11 +206,14 @@ int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::
     const BuildResult& result = typeset.figures;
     if (result.cancelled) return Stopped(say);
     if (!result.ok || !typeset.typeset || !options.quiet) {
+      if (typeset.upToDate) say("kolvane: nothing changed since the last build");
       if (const std::string count = CountLine(result); !count.empty()) say(count);
-      if (typeset.typeset)
-        say("kolvane: " + PathText(FsPath(options.master).stem()) + ".pdf typeset (" +
-            std::to_string(typeset.passes) + " pdflatex run" + (typeset.passes == 1 ? "" : "s") +
-            ")");
+      const std::string pdf = PathText(FsPath(options.master).stem()) + ".pdf";
+      if (typeset.upToDate)
+        say("kolvane: " + pdf + " up to date (no pdflatex run)");
+      else if (typeset.typeset)
+        say("kolvane: " + pdf + " typeset (" + std::to_string(typeset.passes) + " pdflatex run" +
+            (typeset.passes == 1 ? "" : "s") + ")");
     }
     return result.ok && typeset.typeset ? 0 : 1;
   }

@@ -14,8 +14,7 @@ bool StartsWith(std::string_view line, std::string_view start) {
 bool NeedsBibtex(std::string_view aux, bool master) {
   while (!aux.empty()) {
     const std::string_view line = TakeLine(aux);
-    if (StartsWith(line, "\\bibdata{") || (master && StartsWith(line, "\\citation{")))
-      return true;
+    if (StartsWith(line, "\\bibdata{") || (master && StartsWith(line, "\\citation{"))) return true;
   }
   return false;
 }

@@ -91,7 +91,8 @@ BibliographyRun RunBibliographyAndIndex(const TexTools& tools, std::string_view 
   // The master's bibliography holds the citations of every chapter, whose .aux files it reads.
   std::string allCitations;
   for (const std::string& name : auxFiles)
-    if (FsPath(name).extension() == ".aux") allCitations += BibtexInput(ReadOrNothing(FsPath(name)));
+    if (FsPath(name).extension() == ".aux")
+      allCitations += BibtexInput(ReadOrNothing(FsPath(name)));
   for (const std::string& name : auxFiles) {
     const fs::path aux = FsPath(name);
     if (aux.extension() != ".aux") continue;
@@ -99,8 +100,11 @@ BibliographyRun RunBibliographyAndIndex(const TexTools& tools, std::string_view 
     const bool master = aux == masterAux;
     if (!NeedsBibtex(text, master)) continue;
     std::string input = master ? allCitations : BibtexInput(text);
-    for (const std::string& database : BibDatabases(text))
-      input += database + " " + HashOrNothing(paths.dir / FsPath(database)) + "\n";
+    for (const std::string& database : BibDatabases(text)) {
+      const fs::path file = paths.dir / FsPath(database);
+      input += database + " " + HashOrNothing(file) + "\n";
+      if (fs::exists(file)) runs.result.databases.push_back(PathText(file.lexically_normal()));
+    }
     fs::path bbl = aux, blg = aux;
     if (!runs.Run("bibtex", aux, HashBytes(input), {"bibtex", ToolArgument(aux, paths.dir)},
                   bbl.replace_extension(".bbl"), bibtexFailure(blg.replace_extension(".blg"))))
@@ -123,9 +127,8 @@ BibliographyRun RunBibliographyAndIndex(const TexTools& tools, std::string_view 
     if (idx.extension() != ".idx" || !InsideByName(idx, paths.dir) || InsideByName(idx, paths.work))
       continue;
     fs::path ind = idx;
-    if (!runs.Run("makeindex", idx, HashOrNothing(idx),
-                  {"makeindex", RelativeText(idx, paths.dir)}, ind.replace_extension(".ind"),
-                  mustSucceed("makeindex")))
+    if (!runs.Run("makeindex", idx, HashOrNothing(idx), {"makeindex", RelativeText(idx, paths.dir)},
+                  ind.replace_extension(".ind"), mustSucceed("makeindex")))
       return runs.result;
   }
   return runs.result;

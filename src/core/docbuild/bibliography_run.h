@@ -1,21 +1,18 @@
 #pragma once
 
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "docbuild/tex_tools.h"
+#include "docbuild/typeset_record.h"
 
 namespace kolvane {
 
-/// The input bibtex, biber and makeindex last ran on, by the tool and the file it ran for
-/// ("bibtex main.aux"): a tool runs again only when its input changed or its output is gone.
-using ToolInputs = std::map<std::string, std::string>;
-
 struct BibliographyRun {
-  std::vector<std::string> changed;  // the .bbl and .ind files the tools wrote with new content
-  std::string error;                 // why a tool failed; the document is not typeset
+  std::vector<std::string> changed;    // the .bbl and .ind files the tools wrote with new content
+  std::vector<std::string> databases;  // the .bib files bibtex reads, whether it ran or not
+  std::string error;                   // why a tool failed; the document is not typeset
   bool cancelled = false;
 };
 

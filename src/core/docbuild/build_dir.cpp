@@ -99,6 +99,20 @@ bool BuildDir::SaveState(const BuildState& state, std::string& error) const {
                             error);
 }
 
+std::optional<TypesetRecord> BuildDir::LoadTypesetRecord() const {
+  std::string text, error;
+  TypesetRecord record;
+  if (!ReadWholeFile(PathText(paths_.typesetRecord), text, error) ||
+      !ParseTypesetRecord(text, paths_.dir, record))
+    return std::nullopt;
+  return record;
+}
+
+bool BuildDir::SaveTypesetRecord(const TypesetRecord& record, std::string& error) const {
+  return WriteFileIfChanged(PathText(paths_.typesetRecord),
+                            SerializeTypesetRecord(record, paths_.dir), error);
+}
+
 std::optional<std::map<std::string, std::string>> BuildDir::LoadBoxes() const {
   std::string text, error;
   if (!ReadWholeFile(PathText(paths_.graphicBoxes), text, error)) return std::nullopt;

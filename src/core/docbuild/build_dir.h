@@ -10,6 +10,7 @@
 #include "docbuild/build_paths.h"
 #include "docbuild/build_state.h"
 #include "docbuild/types.h"
+#include "docbuild/typeset_record.h"
 #include "platform/file_lock.h"
 
 namespace kolvane {
@@ -46,6 +47,10 @@ class BuildDir {
   /// The state the last build saved; nothing where there is none this kolvane reads.
   std::optional<BuildState> LoadState() const;
   bool SaveState(const BuildState& state, std::string& error) const;
+
+  /// What the last --pdf run left (see TypesetRecord); nothing where there is no record.
+  std::optional<TypesetRecord> LoadTypesetRecord() const;
+  bool SaveTypesetRecord(const TypesetRecord& record, std::string& error) const;
 
   /// The box hash of each of the last build's graphics by its path (see GraphicBoxesText);
   /// nothing where there is no record.

@@ -20,6 +20,7 @@ BuildPaths BuildPathsFor(const std::string& master) {
   paths.hook = paths.work / "kolvane-hook.tex";
   paths.lock = paths.work / "lock";
   paths.state = paths.work / "state";
+  paths.typesetRecord = paths.work / "typeset";
   paths.log = paths.work / FsPath(paths.stem + ".log");
   paths.recorder = paths.work / FsPath(paths.stem + ".fls");
   paths.dvi = paths.work / FsPath(paths.stem + ".dvi");

@@ -9,13 +9,14 @@ namespace kolvane {
 /// Every file name of one build, formed once: the master file, the directory it stands in, and
 /// the build directory beside it (`MASTER.kolvane/`) with what the tools leave there.
 struct BuildPaths {
-  std::filesystem::path master;  // absolute, normalised
-  std::filesystem::path dir;     // the master's directory: the document
-  std::string stem;              // the master's name without ".tex", latex's job name
-  std::filesystem::path work;    // the build directory
-  std::filesystem::path hook;    // the TeX code read before the master file
-  std::filesystem::path lock;    // held by the build running
-  std::filesystem::path state;   // what the last build saw and wrote
+  std::filesystem::path master;         // absolute, normalised
+  std::filesystem::path dir;            // the master's directory: the document
+  std::string stem;                     // the master's name without ".tex", latex's job name
+  std::filesystem::path work;           // the build directory
+  std::filesystem::path hook;           // the TeX code read before the master file
+  std::filesystem::path lock;           // held by the build running
+  std::filesystem::path state;          // what the last build saw and wrote
+  std::filesystem::path typesetRecord;  // what the last --pdf run read and left
   std::filesystem::path log, recorder, dvi, ps;  // latex's and dvips's output
   std::filesystem::path pages;                   // Ghostscript's chunks and page PDFs
   std::filesystem::path pageCache;      // page PDFs by their PostScript, kept between builds

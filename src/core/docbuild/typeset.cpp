@@ -11,7 +11,9 @@
 #include "docbuild/build_paths.h"
 #include "docbuild/latex_log.h"
 #include "docbuild/path_inside.h"
+#include "docbuild/recorder.h"
 #include "docbuild/tex_tools.h"
+#include "docbuild/typeset_record.h"
 #include "platform/disk.h"
 #include "platform/utf8_path.h"
 
@@ -51,10 +53,34 @@ bool AsksForRerun(std::string_view log) {
   return false;
 }
 
-TypesetResult BuildAndTypeset(const BuildOptions& options, const BuildEvents& events,
-                              ProcessRunner& runner) {
+namespace {
+
+/// The stamps of what the last pdflatex run, by its record `fls`, read (the companion's data in
+/// the build directory too) and wrote (but its log and the record itself), and of the
+/// `databases` bibtex read: what a later run checks before it starts pdflatex again. A file that
+/// cannot be read is left out.
+std::vector<FileStamp> TypesetFiles(std::string_view fls, const std::vector<std::string>& databases,
+                                    const BuildPaths& paths) {
+  std::vector<std::string> names = RecordedInputs(fls);
+  for (const std::string& written : RecordedOutputs(fls))
+    if (!InsideByName(FsPath(written), paths.work)) names.push_back(written);
+  names.insert(names.end(), databases.begin(), databases.end());
+  std::vector<FileStamp> stamps;
+  std::vector<std::string> taken;
+  for (const std::string& name : names) {
+    const fs::path file = FsPath(name);
+    if (file.extension() == ".log" || file.extension() == ".fls") continue;
+    if (std::find(taken.begin(), taken.end(), name) != taken.end()) continue;
+    taken.push_back(name);
+    if (FileStamp stamp; StampFile(name, stamp)) stamps.push_back(std::move(stamp));
+  }
+  return stamps;
+}
+
+/// The loop of BuildAndTypeset, on the record the last run left, which it brings up to date.
+TypesetResult Typeset(const BuildOptions& options, const BuildEvents& events, ProcessRunner& runner,
+                      const BuildPaths& paths, TypesetRecord& record) {
   TypesetResult result;
-  const BuildPaths paths = BuildPathsFor(options.master);
   auto say = [&events](BuildMessage::Kind kind, std::string text) {
     if (events.message) events.message({kind, std::move(text)});
   };
@@ -70,7 +96,9 @@ TypesetResult BuildAndTypeset(const BuildOptions& options, const BuildEvents& ev
   if (std::string fls, ignored; ReadWholeFile(PathText(recorder), fls, ignored))
     auxFiles = AuxiliaryFiles(fls, paths.dir, paths.work);
   std::vector<std::string> changed;
-  ToolInputs toolInputs;
+  ToolInputs& toolInputs = record.toolInputs;
+  std::string fls;
+  std::vector<std::string> databases;
   auto tell = [&] {
     for (const BuildMessage& message : said)
       if (events.message) events.message(message);
@@ -85,6 +113,13 @@ TypesetResult BuildAndTypeset(const BuildOptions& options, const BuildEvents& ev
     if (!result.figures.upToDate || result.passes == 0) said = std::move(round);
     if (!result.figures.ok || result.figures.cancelled) {
       tell();
+      return result;
+    }
+    // Every file the last run read holds what it held, the figures' PDFs and figures.tex
+    // among them: another run would typeset the same document.
+    if (result.passes == 0 && !WroteAFigure(result.figures) && StillTypeset(record)) {
+      tell();
+      result.typeset = result.upToDate = true;
       return result;
     }
     if (result.passes > 0 && !rerun && !WroteAFigure(result.figures)) break;
@@ -144,7 +179,6 @@ TypesetResult BuildAndTypeset(const BuildOptions& options, const BuildEvents& ev
                                           PathText(logFile));
       return result;
     }
-    std::string fls;
     if (!ReadWholeFile(PathText(recorder), fls, error)) {
       tell();
       say(BuildMessage::Kind::kError, "pdflatex wrote no record of its files: " + error);
@@ -164,6 +198,7 @@ TypesetResult BuildAndTypeset(const BuildOptions& options, const BuildEvents& ev
       say(BuildMessage::Kind::kError, bibliography.error);
       return result;
     }
+    databases = bibliography.databases;
     changed = ChangedFiles(auxFiles, before, HashEach(auxFiles));
     for (const std::string& written : bibliography.changed)
       if (std::find(changed.begin(), changed.end(), written) == changed.end())
@@ -172,6 +207,26 @@ TypesetResult BuildAndTypeset(const BuildOptions& options, const BuildEvents& ev
   }
   tell();
   result.typeset = true;
+  record.files = TypesetFiles(fls, databases, paths);
+  return result;
+}
+
+}  // namespace
+
+TypesetResult BuildAndTypeset(const BuildOptions& options, const BuildEvents& events,
+                              ProcessRunner& runner) {
+  const BuildPaths paths = BuildPathsFor(options.master);
+  const BuildDir dir(paths);
+  TypesetRecord record = dir.LoadTypesetRecord().value_or(TypesetRecord());
+  TypesetResult result = Typeset(options, events, runner, paths, record);
+  // Where pdflatex ran, the document's files are no longer what an earlier record holds.
+  if (result.passes == 0) return result;
+  record.settled = result.typeset;
+  if (!result.typeset) record.files.clear();
+  if (std::string error; !dir.SaveTypesetRecord(record, error)) {
+    if (events.message) events.message({BuildMessage::Kind::kError, error});
+    result.typeset = false;
+  }
   return result;
 }
 

@@ -8,6 +8,8 @@ struct TypesetResult {
   BuildResult figures;   // the last build of the figures
   int passes = 0;        // pdflatex runs
   bool typeset = false;  // pdflatex wrote the document's PDF and its references settled
+  /// Nothing changed since the last run typeset the document: no pdflatex was started.
+  bool upToDate = false;
 };
 
 /// `kolvane build --pdf`: builds the figures, then runs pdflatex on the master file with the
