@@ -62,8 +62,9 @@ TEST_F(BibliographyRunTest, BibtexRunsWhereItsInputChanged) {
     WriteExactFile(In(program.argv[1] + ".bbl"), bbl, error);
     return 0;
   };
-  Write("main.aux", "\\relax\n\\citation{knuth}\n\\bibstyle{plain}\n\\bibdata{refs}\n"
-                    "\\@input{chap/intro.aux}\n");
+  Write("main.aux",
+        "\\relax\n\\citation{knuth}\n\\bibstyle{plain}\n\\bibdata{refs}\n"
+        "\\@input{chap/intro.aux}\n");
   Write("chap/intro.aux", "\\relax\n\\citation{lamport}\n");
   Write("refs.bib", "@book{knuth, title={T}}\n");
   const std::vector<std::string> aux = {In("main.aux"), In("chap/intro.aux")};
