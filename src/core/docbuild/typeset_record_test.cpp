@@ -17,7 +17,7 @@ TEST(TypesetRecordTest, ReadsBackWhatItWrote) {
   record.settled = true;
   record.files = {
       {PathText(dir.path() / "chap" / "my intro.aux"), 120, 1700000000123456789, "ab12"},
-      {"/usr/share/texmf/tex/latex/base/report.cls", 9, 0, "cd34"}};
+      {PathText(dir.path().parent_path() / "texmf" / "report.cls"), 9, 0, "cd34"}};
   record.toolInputs = {{"bibtex main.aux", "ef56"}, {"makeindex my index.idx", "0789"}};
   const std::string text = SerializeTypesetRecord(record, dir.path());
   EXPECT_NE(std::string::npos, text.find("file 120 1700000000123456789 ab12 chap/my intro.aux\n"));
