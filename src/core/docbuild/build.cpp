@@ -112,7 +112,8 @@ class Run {
  private:
   bool Ready();
   BuildResult UpToDateResult(const BuildState& previous);
-  PageSplit ConvertFigurePages(const LatexPass& latex, const std::vector<size_t>& changed);
+  PageSplit ConvertFigurePages(const LatexPass& latex, const TexToolIdentities& tools,
+                               const std::vector<size_t>& changed);
   void Remember(const BuildState& previous, const TexToolIdentities& tools, std::int64_t started,
                 const LatexPass& latex, const PageSplit& split,
                 const std::vector<PlannedFigure>& figures, const Delivery& delivery);
@@ -165,7 +166,7 @@ BuildResult Run::Go() {
   result_.stoppedEarly = latex.log.stoppedEarly;
 
   const PageSplit split = ConvertFigurePages(
-      latex, unchanged ? PagesShowing(figures, drawings) : std::vector<size_t>());
+      latex, toolsNow, unchanged ? PagesShowing(figures, drawings) : std::vector<size_t>());
   if (split.cancelled) return Cancelled();
 
   Delivery delivery =
@@ -213,8 +214,10 @@ BuildResult Run::UpToDateResult(const BuildState& previous) {
   return result_;
 }
 
-/// dvips and Ghostscript over the pages that hold a graphic (only `changed` ones, when given).
-PageSplit Run::ConvertFigurePages(const LatexPass& latex, const std::vector<size_t>& changed) {
+/// dvips and Ghostscript (those of `tools`) over the pages that hold a graphic (only `changed`
+/// ones, when given).
+PageSplit Run::ConvertFigurePages(const LatexPass& latex, const TexToolIdentities& tools,
+                                  const std::vector<size_t>& changed) {
   std::error_code ec;
   if (latex.log.pages.empty() || !fs::exists(paths_.dvi, ec)) return {};
   Progress(BuildStage::kDvips, 0, result_.total);
@@ -222,7 +225,7 @@ PageSplit Run::ConvertFigurePages(const LatexPass& latex, const std::vector<size
                        ? options_.jobs
                        : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
   PageSplit split = ConvertPages(
-      tools_, latex.log.pages, jobs,
+      tools_, latex.log.pages, jobs, ConversionToolsKey(tools),
       [this](BuildStage stage) { Progress(stage, 0, result_.total); }, changed);
   Say(std::move(split.messages));
   split.messages.clear();

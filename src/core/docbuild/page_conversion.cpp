@@ -1,6 +1,7 @@
 #include "docbuild/page_conversion.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -29,14 +30,36 @@ std::string HashOfFile(const fs::path& file) {
   return HashFile(PathText(file), hash) ? hash : "";
 }
 
+/// A page the cache holds whole: its PDF and the margins it grew by.
+struct CachedPage {
+  fs::path pdf;
+  PageMargins margins;
+};
+
+/// The pages of the cache looked up so far, by key, each looked up once.
+class CacheLookup {
+ public:
+  explicit CacheLookup(const PageCache& cache) : cache_(cache) {}
+  /// The page `key`, when the cache holds it whole.
+  const CachedPage* Find(const std::string& key) {
+    auto [entry, fresh] = pages_.try_emplace(key);
+    if (fresh) entry->second.pdf = cache_.Find(key, entry->second.margins);
+    return entry->second.pdf.empty() ? nullptr : &entry->second;
+  }
+
+ private:
+  const PageCache& cache_;
+  std::map<std::string, CachedPage> pages_;
+};
+
 /// The last conversion's page keys, when they are of the DVI whose hash is `dvi` and of the
 /// tools `tools`, and which of them the cache holds.
-LastConversion LastConversionOf(const PageCache& cache, const std::string& dvi,
+LastConversion LastConversionOf(const PageCache& cache, CacheLookup& lookup, const std::string& dvi,
                                 const std::string& tools) {
   LastConversion last;
   last.keys = cache.LoadIndex(dvi, tools);
   for (const std::string& key : last.keys)
-    if (cache.Has(key)) last.cached.insert(key);
+    if (lookup.Find(key) != nullptr) last.cached.insert(key);
   return last;
 }
 
@@ -111,7 +134,7 @@ StoredPage CutAndStore(const PageCache& cache, const DrawnPage& drawn, const Box
 }  // namespace
 
 PageSplit ConvertPages(const TexTools& tools, const std::vector<PageUse>& uses, int jobs,
-                       const std::function<void(BuildStage)>& entering,
+                       const std::string& toolsKey, const std::function<void(BuildStage)>& entering,
                        const std::vector<size_t>& changed) {
   PageSplit split;
   const BuildPaths& paths = tools.paths;
@@ -122,9 +145,9 @@ PageSplit ConvertPages(const TexTools& tools, const std::vector<PageUse>& uses, 
 
   // The plan: which pages dvips writes.
   const PageCache cache(paths);
+  CacheLookup lookup(cache);
   const std::string dviHash = HashOfFile(paths.dvi);
-  const std::string toolsKey = ConversionToolsKey();
-  const LastConversion last = LastConversionOf(cache, dviHash, toolsKey);
+  const LastConversion last = LastConversionOf(cache, lookup, dviHash, toolsKey);
   const DvipsRange range = DvipsRangeFor(uses, last, changed);
 
   const DvipsRun dvips = RunDvips(tools, range.first, range.last);
@@ -161,8 +184,11 @@ PageSplit ConvertPages(const TexTools& tools, const std::vector<PageUse>& uses, 
   std::set<std::string> cached;
   for (size_t page = 0; page < pages; ++page) {
     if (keys[page].empty()) continue;
-    split.pdfs[page] = cache.Find(keys[page], split.margins[page]);
-    if (!split.pdfs[page].empty()) cached.insert(keys[page]);
+    if (const CachedPage* found = lookup.Find(keys[page])) {
+      split.pdfs[page] = found->pdf;
+      split.margins[page] = found->margins;
+      cached.insert(keys[page]);
+    }
   }
   if (!cache.KeepOnly(keys, error) || !cache.SaveIndex(dviHash, toolsKey, keys, error))
     split.messages.push_back({BuildMessage::Kind::kError, error});

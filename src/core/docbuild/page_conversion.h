@@ -36,12 +36,13 @@ struct PageSplit {
 /// cache where it was converted before and the others converted by Ghostscript in groups side
 /// by side (`jobs` runs at once), each group measured and written at once, each page's PDF then
 /// cut to hold all that it draws. `uses` are the pages that hold a graphic, with the graphic's
-/// box; `entering` is told when the conversion by Ghostscript begins.
+/// box; `toolsKey` is ConversionToolsKey of the dvips and Ghostscript the build starts;
+/// `entering` is told when the conversion by Ghostscript begins.
 /// `changed` (1-based pages, when not empty) are the only pages whose PostScript may differ
 /// from the last conversion's, whose DVI this is: then dvips runs over them alone and the other
 /// pages keep what the last conversion made of them, where it left all of that.
 PageSplit ConvertPages(const TexTools& tools, const std::vector<PageUse>& uses, int jobs,
-                       const std::function<void(BuildStage)>& entering,
+                       const std::string& toolsKey, const std::function<void(BuildStage)>& entering,
                        const std::vector<size_t>& changed = {});
 
 }  // namespace kolvane

@@ -44,9 +44,8 @@ TexToolIdentities IdentifyTexTools() {
   return {IdentifyTool("latex"), IdentifyTool("dvips"), IdentifyTool(GhostscriptProgram())};
 }
 
-std::string ConversionToolsKey() {
-  return HashBytes("dvips " + IdentityText(IdentifyTool("dvips")) + "gs " +
-                   IdentityText(IdentifyTool(GhostscriptProgram())));
+std::string ConversionToolsKey(const TexToolIdentities& tools) {
+  return HashBytes("dvips " + IdentityText(tools.dvips) + "gs " + IdentityText(tools.ghostscript));
 }
 
 }  // namespace kolvane

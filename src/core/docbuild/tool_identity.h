@@ -32,7 +32,8 @@ struct TexToolIdentities {
 
 TexToolIdentities IdentifyTexTools();
 
-/// dvips and Ghostscript, on which each page's PDF depends, as a part of the page cache's keys.
-std::string ConversionToolsKey();
+/// dvips and Ghostscript of `tools`, on which each page's PDF depends, as a part of the page
+/// cache's keys.
+std::string ConversionToolsKey(const TexToolIdentities& tools);
 
 }  // namespace kolvane

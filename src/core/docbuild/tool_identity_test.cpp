@@ -58,9 +58,9 @@ TEST(ToolIdentityTest, PagesDependOnDvipsAndGhostscriptNotOnLatex) {
                {"gs", true, &TexToolIdentities::ghostscript}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tool);
-    const std::string before = ConversionToolsKey();
+    const std::string before = ConversionToolsKey(IdentifyTexTools());
     tools.Put(c.tool, "another");
-    EXPECT_EQ(c.changesPages, ConversionToolsKey() != before);
+    EXPECT_EQ(c.changesPages, ConversionToolsKey(IdentifyTexTools()) != before);
     EXPECT_EQ(IdentifyTool(c.tool), IdentifyTexTools().*c.role);
   }
 }
