@@ -14,11 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string HashOrNothing(const fs::path& file) {
-  std::string hash;
-  return HashFile(PathText(file), hash) ? hash : "";
-}
-
 std::string ReadOrNothing(const fs::path& file) {
   std::string text, error;
   return ReadWholeFile(PathText(file), text, error) ? text : "";
@@ -37,7 +32,7 @@ class Runs {
     if (const auto last = lastInputs_.find(key);
         last != lastInputs_.end() && last->second == input && fs::exists(output))
       return true;
-    const std::string before = HashOrNothing(output);
+    const std::string before = HashOfFile(PathText(output));
     const Program program = tools_.Tool(std::move(argv), tool);
     const ProgramResult ran = tools_.runner.RunOne(program, tools_.cancel);
     if (ran.cancelled) {
@@ -54,7 +49,7 @@ class Runs {
       return false;
     }
     lastInputs_[key] = input;
-    if (HashOrNothing(output) != before) result.changed.push_back(PathText(output));
+    if (HashOfFile(PathText(output)) != before) result.changed.push_back(PathText(output));
     return true;
   }
 
@@ -102,7 +97,7 @@ BibliographyRun RunBibliographyAndIndex(const TexTools& tools, std::string_view 
     std::string input = master ? allCitations : BibtexInput(text);
     for (const std::string& database : BibDatabases(text)) {
       const fs::path file = paths.dir / FsPath(database);
-      input += database + " " + HashOrNothing(file) + "\n";
+      input += database + " " + HashOfFile(PathText(file)) + "\n";
       if (fs::exists(file)) runs.result.databases.push_back(PathText(file.lexically_normal()));
     }
     fs::path bbl = aux, blg = aux;
@@ -118,7 +113,7 @@ BibliographyRun RunBibliographyAndIndex(const TexTools& tools, std::string_view 
   };
   const fs::path bcf = paths.dir / FsPath(paths.stem + ".bcf");
   if (fs::exists(bcf) && !ProgramOnPath("biber").empty() &&
-      !runs.Run("biber", bcf, HashOrNothing(bcf), {"biber", ToolArgument(bcf, paths.dir)},
+      !runs.Run("biber", bcf, HashOfFile(PathText(bcf)), {"biber", ToolArgument(bcf, paths.dir)},
                 paths.dir / FsPath(paths.stem + ".bbl"), mustSucceed("biber")))
     return runs.result;
 
@@ -127,8 +122,9 @@ BibliographyRun RunBibliographyAndIndex(const TexTools& tools, std::string_view 
     if (idx.extension() != ".idx" || !InsideByName(idx, paths.dir) || InsideByName(idx, paths.work))
       continue;
     fs::path ind = idx;
-    if (!runs.Run("makeindex", idx, HashOrNothing(idx), {"makeindex", RelativeText(idx, paths.dir)},
-                  ind.replace_extension(".ind"), mustSucceed("makeindex")))
+    if (!runs.Run("makeindex", idx, HashOfFile(PathText(idx)),
+                  {"makeindex", RelativeText(idx, paths.dir)}, ind.replace_extension(".ind"),
+                  mustSucceed("makeindex")))
       return runs.result;
   }
   return runs.result;

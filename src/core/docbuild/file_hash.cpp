@@ -38,4 +38,9 @@ bool HashFile(const std::string& path, std::string& hash) {
   return true;
 }
 
+std::string HashOfFile(const std::string& path) {
+  std::string hash;
+  return HashFile(path, hash) ? hash : "";
+}
+
 }  // namespace kolvane

@@ -25,11 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string HashOfFile(const fs::path& file) {
-  std::string hash;
-  return HashFile(PathText(file), hash) ? hash : "";
-}
-
 /// A page the cache holds whole: its PDF and the margins it grew by.
 struct CachedPage {
   fs::path pdf;
@@ -146,7 +141,7 @@ PageSplit ConvertPages(const TexTools& tools, const std::vector<PageUse>& uses, 
   // The plan: which pages dvips writes.
   const PageCache cache(paths);
   CacheLookup lookup(cache);
-  const std::string dviHash = HashOfFile(paths.dvi);
+  const std::string dviHash = HashOfFile(PathText(paths.dvi));
   const LastConversion last = LastConversionOf(cache, lookup, dviHash, toolsKey);
   const DvipsRange range = DvipsRangeFor(uses, last, changed);
 
