@@ -16,6 +16,10 @@ bool InsideByName(const fs::path& path, const fs::path& dir) {
   return !relative.empty() && *relative.begin() != "..";
 }
 
+std::string TextInside(const fs::path& path, const fs::path& dir) {
+  return InsideByName(path, dir) ? GenericPathText(path.lexically_relative(dir)) : PathText(path);
+}
+
 bool InsideResolved(const fs::path& path, const fs::path& dir) {
   std::error_code ec;
   const fs::path realDir = fs::canonical(dir, ec);

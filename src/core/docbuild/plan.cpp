@@ -37,10 +37,6 @@ struct Conversion {
   bool elsewhere = false;  // and converts it into a name or place of the document's choosing
 };
 
-std::string DisplayOf(const fs::path& source, const BuildPaths& paths) {
-  return InsideByName(source, paths.dir) ? RelativeText(source, paths.dir) : PathText(source);
-}
-
 Conversion ConversionOf(const GraphicsOrder& order) {
   Conversion conversion;
   conversion.epsFirst = order.epsFirst;
@@ -64,8 +60,7 @@ FigureReport FigureReportOf(const PlannedFigure& figure, const BuildPaths& paths
     report.line = figure.uses.front().line;
   }
   report.graphic = figure.display;
-  report.pdf = InsideByName(figure.target, paths.dir) ? RelativeText(figure.target, paths.dir)
-                                                      : PathText(figure.target);
+  report.pdf = TextInside(figure.target, paths.dir);
   return report;
 }
 
@@ -74,7 +69,7 @@ std::string GraphicDisplayName(const BuildPaths& paths, const std::string& resol
   fs::path source = SourceFile(paths, resolved, inputs);
   // A file that is not there is named by where latex said it was, as PlanFigures names it.
   if (source.empty()) source = (paths.dir / FsPath(resolved)).lexically_normal();
-  return DisplayOf(source, paths);
+  return TextInside(source, paths.dir);
 }
 
 std::string TargetPdfFor(const std::string& written, const std::string& resolved, bool epsFirst) {
@@ -109,7 +104,7 @@ std::vector<PlannedFigure> PlanFigures(const BuildPaths& paths, const LatexLog& 
       PlannedFigure figure;
       figure.source = source;
       figure.target = target;
-      figure.display = DisplayOf(source, paths);
+      figure.display = TextInside(source, paths.dir);
       // A name the log gives cut or garbled must not become a PDF somewhere else.
       if (!found)
         figure.failure = "latex named a graphic file that is not there: " + PathText(source);

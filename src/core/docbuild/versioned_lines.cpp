@@ -55,9 +55,7 @@ VersionedLines ReadVersioned(std::string_view text, std::string_view kind, int o
 }
 
 std::string StoredPath(const std::string& path, const fs::path& documentDir) {
-  const fs::path file = FsPath(path);
-  return InsideByName(file, documentDir) ? GenericPathText(file.lexically_relative(documentDir))
-                                         : path;
+  return TextInside(FsPath(path), documentDir);
 }
 
 std::string PathFromStore(const std::string& stored, const fs::path& documentDir) {
