@@ -12,8 +12,8 @@
 #      makeindex  an index, then an index entry edited (bibindex)
 #      eps        latexmk alone: a re-exported EPS makes latexmk typeset again, and nothing
 #                 changed makes it run nothing
-#      outdir     latexmk alone, -outdir and then -auxdir with -outdir: a \ref in a label
-#                 resolves from the .aux where latexmk keeps it
+#      outdir     latexmk alone, -outdir (a directory with a blank) and then -auxdir with
+#                 -outdir: a \ref in a label resolves from the .aux where latexmk keeps it
 # KEEP_WORK=1 keeps the temporary directory for a look afterwards.
 set -uo pipefail
 
@@ -85,7 +85,7 @@ same() {
   shift
   local own_text mk_text
   own_text=$(text_of "$own/main.pdf")
-  mk_text=$(text_of "$mk/${PDF_DIR:-.}/main.pdf")
+  mk_text=$(text_of "$mk/main.pdf")
   [ "$own_text" = "$mk_text" ] ||
     fail "$what: kolvane build --pdf and latexmk typeset other texts:"$'\n'"  own:     $own_text"$'\n'"  latexmk: $mk_text"
   for word in "$@"; do
@@ -151,10 +151,11 @@ case $case_name in
     ;;
   outdir)
     copies reference
-    run_mk -outdir=out
-    shows "$mk/out/main.pdf" "refword 1"
-    [ ! -e "$mk/main.aux" ] || fail "latexmk -outdir=out left main.aux beside the document"
-    rm -rf "$mk/out" "$mk/main.kolvane"
+    # latexmk quotes the directory it gives for %V.
+    run_mk "-outdir=out dir"
+    shows "$mk/out dir/main.pdf" "refword 1"
+    [ ! -e "$mk/main.aux" ] || fail "latexmk -outdir left main.aux beside the document"
+    rm -rf "$mk/out dir" "$mk/main.kolvane"
     run_mk -auxdir=aux -outdir=out
     shows "$mk/out/main.pdf" "refword 1"
     [ -f "$mk/aux/main.aux" ] || fail "latexmk -auxdir=aux wrote no aux/main.aux"
