@@ -11,8 +11,13 @@ _kolvane() {
   if [[ -n $build ]]; then
     case $prev in
       -j | --jobs | --timeout) return ;;  # a number of the user's choice
+      --aux-dir)
+        compopt -o filenames 2>/dev/null
+        mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+        return
+        ;;
     esac
-    options="-h --help -j --jobs --timeout --force -q --quiet -v --verbose --pdf --clean --clean-pdf"
+    options="-h --help -j --jobs --timeout --force -q --quiet -v --verbose --pdf --aux-dir --clean --clean-pdf"
   else
     case $prev in
       --target)

@@ -36,9 +36,17 @@ CLI::App* AddBuildCommand(CLI::App& app, BuildCommandOptions& options) {
   build->add_flag("--force", options.force, "Replace PDFs that kolvane did not write");
   build->add_flag("--quiet,-q", options.quiet, "Print nothing but errors");
   build->add_flag("--verbose,-v", options.verbose, "Show the output of the TeX tools");
-  build->add_flag("--pdf", options.pdf,
-                  "Then typeset the document with pdflatex and the companion package, as often "
-                  "as its references need");
+  CLI::Option* pdf =
+      build->add_flag("--pdf", options.pdf,
+                      "Then typeset the document with pdflatex and the companion package, as "
+                      "often as its references need");
+  // --pdf's pdflatex writes the .aux files beside the master, where the build reads them.
+  build
+      ->add_option("--aux-dir", options.auxDir,
+                   "Where the document's pdflatex writes its .aux files (latexmk's %V; default: "
+                   "beside the master)")
+      ->type_name("DIR")
+      ->excludes(pdf);
   build->add_flag("--clean", options.clean, "Remove the build directory and stop");
   build->add_flag("--clean-pdf", options.cleanPdf, "Remove the PDFs kolvane wrote and stop");
   build->add_option("MASTER", options.master, "The document's master .tex file")->required();
@@ -200,6 +208,7 @@ int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::
   buildOptions.force = options.force;
   buildOptions.verbose = options.verbose;
   buildOptions.timeout = options.timeout;
+  buildOptions.auxDir = options.auxDir;
   if (options.pdf) {
     const TypesetResult typeset = BuildAndTypeset(buildOptions, events);
     progress.Clear();

@@ -13,6 +13,7 @@ struct BuildCommandOptions {
   std::string master;
   int jobs = 0;
   int timeout = 0;  // seconds; 0: no limit
+  std::string auxDir;
   bool force = false;
   bool quiet = false;
   bool verbose = false;

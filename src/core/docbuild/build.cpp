@@ -11,6 +11,7 @@
 #include "docbuild/build_state.h"
 #include "docbuild/companion_data.h"
 #include "docbuild/delivery.h"
+#include "docbuild/file_hash.h"
 #include "docbuild/graphic_boxes.h"
 #include "docbuild/latex_pass.h"
 #include "docbuild/page_conversion.h"
@@ -51,6 +52,14 @@ BuildState PreviousState(const BuildDir& dir, const BuildPaths& paths) {
   return state;
 }
 
+/// What a build's state must name to hold for this one: kolvane's own part, and the directory the
+/// document's .aux files come from where that is not the master's own, so that reading them
+/// from elsewhere is a change.
+std::string FingerprintFor(const BuildPaths& paths) {
+  if (paths.auxDir == paths.dir) return BuildFingerprint();
+  return HashBytes(BuildFingerprint() + "\naux " + PathText(paths.auxDir));
+}
+
 /// The files the last build read besides its graphics, when only graphics changed since, each
 /// keeping its bounding box, and latex is the one that build ran: then that build's latex run
 /// still holds, and none is needed.
@@ -60,7 +69,7 @@ std::optional<std::vector<std::string>> OnlyDrawingsChanged(const BuildPaths& pa
                                                             const ToolIdentity& latex,
                                                             std::vector<std::string>& drawings) {
   std::error_code ec;
-  if (!previous.complete || previous.fingerprint != BuildFingerprint() ||
+  if (!previous.complete || previous.fingerprint != FingerprintFor(paths) ||
       !(previous.tools.latex == latex) || !fs::is_regular_file(paths.dvi, ec) ||
       !fs::is_regular_file(paths.log, ec))
     return std::nullopt;
@@ -103,7 +112,7 @@ class Run {
   Run(const BuildOptions& options, const BuildEvents& events, ProcessRunner& runner)
       : options_(options),
         events_(events),
-        paths_(BuildPathsFor(options.master)),
+        paths_(BuildPathsFor(options.master, options.auxDir)),
         dir_(paths_),
         tools_{paths_, runner, options.verbose, options.cancel} {}
 
@@ -145,7 +154,7 @@ BuildResult Run::Go() {
   const BuildState previous = PreviousState(dir_, paths_);
   // Taken without starting a tool: a changed latex, dvips or Ghostscript is a change.
   const TexToolIdentities toolsNow = IdentifyTexTools();
-  if (UpToDate(previous, BuildFingerprint(), toolsNow)) return UpToDateResult(previous);
+  if (UpToDate(previous, FingerprintFor(paths_), toolsNow)) return UpToDateResult(previous);
 
   // What is saved from now on may not have reached the tools: a file changed since counts as
   // not built.
@@ -236,10 +245,6 @@ PageSplit Run::ConvertFigurePages(const LatexPass& latex, const TexToolIdentitie
 void Run::Remember(const BuildState& previous, const TexToolIdentities& tools, std::int64_t started,
                    const LatexPass& latex, const PageSplit& split,
                    const std::vector<PlannedFigure>& figures, const Delivery& delivery) {
-  std::string error;
-  if (!dir_.SaveCompanionData(CompanionData(latex.log, delivery.companion, paths_.dir), error))
-    Say({BuildMessage::Kind::kError, error});
-
   std::vector<fs::path> graphics;
   for (const PlannedFigure& figure : figures) graphics.push_back(figure.source);
   // What dvips read besides latex's files (a `\special{header=...}`) is as much an input.
@@ -248,8 +253,23 @@ void Run::Remember(const BuildState& previous, const TexToolIdentities& tools, s
     if (!InsideByName(FsPath(read), paths_.work) &&
         std::find(inputs.begin(), inputs.end(), read) == inputs.end())
       inputs.push_back(read);
+
+  // The companion names what the figures are made from, so that a tool watching pdflatex's
+  // inputs sees a source change: the graphics, and the document's files dvips read (headers,
+  // fonts), which it reads whatever pages it writes. latex's own inputs are left out: among them
+  // are the .aux files pdflatex writes, and a set that grows between runs is a change itself.
+  std::vector<fs::path> sources = graphics;
+  for (const std::string& read : split.reads)
+    if (InsideByName(FsPath(read), paths_.dir) && !InsideByName(FsPath(read), paths_.work))
+      sources.push_back(FsPath(read));
+  std::string error;
+  if (!dir_.SaveCompanionData(CompanionData(latex.log, delivery.companion, sources, paths_.dir),
+                              error))
+    Say({BuildMessage::Kind::kError, error});
   BuildState state = StateAfter(previous, tools, inputs, graphics, delivery.written, result_.total,
                                 result_.ok && !delivery.unresolved, result_.figures);
+  // StateAfter names kolvane's own part; this build's names where the .aux files came from.
+  state.fingerprint = FingerprintFor(paths_);
   for (const FileStamp& input : state.inputs)
     if (std::int64_t saved = 0; FileWriteTime(input.path, saved) && saved >= started)
       state.complete = false;

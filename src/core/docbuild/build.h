@@ -18,6 +18,9 @@ struct BuildOptions {
   bool force = false;    // replace PDFs that kolvane did not write
   bool verbose = false;  // the tools' own output to the terminal instead of the logs
   int timeout = 0;       // seconds the latex run may take; 0: no limit
+  /// Where the document's pdflatex writes its .aux files (latexmk's -auxdir or -outdir),
+  /// relative to the working directory; empty: beside the master file.
+  std::string auxDir;
   /// When requested from another thread, the running tools are ended and the build stops.
   const Cancellation* cancel = nullptr;
 };

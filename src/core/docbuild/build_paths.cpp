@@ -10,13 +10,17 @@ fs::path BuildPaths::ToolLog(std::string_view tool) const {
   return work / FsPath(std::string(tool) + ".out");
 }
 
-BuildPaths BuildPathsFor(const std::string& master) {
+BuildPaths BuildPathsFor(const std::string& master, const std::string& auxDir) {
   BuildPaths paths;
   std::error_code ec;
   paths.master = fs::absolute(FsPath(master), ec).lexically_normal();
   paths.dir = paths.master.parent_path();
   paths.stem = PathText(paths.master.stem());
   paths.work = paths.dir / FsPath(paths.stem + ".kolvane");
+  paths.auxDir = auxDir.empty() ? paths.dir : fs::absolute(FsPath(auxDir), ec).lexically_normal();
+  // "out/" and "out" are one directory.
+  if (paths.auxDir.has_parent_path() && paths.auxDir.filename().empty())
+    paths.auxDir = paths.auxDir.parent_path();
   paths.hook = paths.work / "kolvane-hook.tex";
   paths.lock = paths.work / "lock";
   paths.state = paths.work / "state";

@@ -13,6 +13,8 @@ struct BuildPaths {
   std::filesystem::path dir;            // the master's directory: the document
   std::string stem;                     // the master's name without ".tex", latex's job name
   std::filesystem::path work;           // the build directory
+  std::filesystem::path auxDir;         // where the document's own .aux files are: `dir` or
+                                        // the directory its pdflatex writes them into
   std::filesystem::path hook;           // the TeX code read before the master file
   std::filesystem::path lock;           // held by the build running
   std::filesystem::path state;          // what the last build saw and wrote
@@ -31,6 +33,8 @@ struct BuildPaths {
   std::filesystem::path ToolLog(std::string_view tool) const;
 };
 
-BuildPaths BuildPathsFor(const std::string& master);
+/// The paths of the build of `master`, whose .aux files are in `auxDir` (relative to the working
+/// directory; empty: beside the master).
+BuildPaths BuildPathsFor(const std::string& master, const std::string& auxDir = "");
 
 }  // namespace kolvane

@@ -39,5 +39,17 @@ TEST(BuildPathsTest, ARelativeMasterIsMadeAbsoluteAndNormal) {
   EXPECT_EQ(fs::current_path() / "main.kolvane", paths.work);
 }
 
+TEST(BuildPathsTest, TheAuxDirectoryIsTheMastersUnlessGivenFromTheWorkingDirectory) {
+  const fs::path doc = fs::temp_directory_path() / "thesis";
+  const std::string master = PathText(doc / "main.tex");
+  EXPECT_EQ(doc, BuildPathsFor(master).auxDir);
+  EXPECT_EQ(doc, BuildPathsFor(master, "").auxDir);
+  for (const char* given : {"out", "out/", "./out", "x/../out/"}) {
+    SCOPED_TRACE(given);
+    EXPECT_EQ(fs::current_path() / "out", BuildPathsFor(master, given).auxDir);
+  }
+  EXPECT_EQ(doc / "aux", BuildPathsFor(master, PathText(doc / "aux")).auxDir);
+}
+
 }  // namespace
 }  // namespace kolvane

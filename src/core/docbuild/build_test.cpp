@@ -856,6 +856,13 @@ TEST(BuildStagesTest, AnEditOfAFileDvipsReadIsAChange) {
   EXPECT_NE(inputs.end(), std::find(inputs.begin(), inputs.end(), header.string()));
   EXPECT_EQ(inputs.end(), std::find(inputs.begin(), inputs.end(), (work / "main.dvi").string()));
   EXPECT_EQ("dvips: a line of its own\n", test::ReadFile(work / "dvips.out"));
+  // The companion has pdflatex open the graphics and the header, never the build's own files.
+  const std::string data = test::ReadFile(work / "figures.tex");
+  EXPECT_NE(std::string::npos, data.find("\\kolvanesource{./a.eps}\n"
+                                         "\\kolvanesource{./chap/b.eps}\n"
+                                         "\\kolvanesource{./hdr.ps}\n"))
+      << data;
+  EXPECT_EQ(std::string::npos, data.find("main.dvi")) << data;
   ASSERT_TRUE(build.Build().upToDate);
 
   test::WriteFile(header, "/kvword (two) def\n");
@@ -864,6 +871,34 @@ TEST(BuildStagesTest, AnEditOfAFileDvipsReadIsAChange) {
   EXPECT_TRUE(result.ok);
   ASSERT_FALSE(build.tools.calls.empty());
   EXPECT_EQ("latex", build.tools.Names().front());
+}
+
+TEST(BuildStagesTest, TheDocumentsAuxFilesAreReadFromItsAuxDirectory) {
+  KOLVANE_SKIP_ON_WINDOWS();
+  TwoFigureBuild build;
+  const fs::path work = build.doc.dir.path() / "main.kolvane";
+  test::WriteFile(build.doc.dir.path() / "main.aux", "\\newlabel{stale}{{9}{9}}\n");
+  fs::create_directories(build.doc.dir.path() / "out" / "chap");
+  test::WriteFile(build.doc.dir.path() / "out" / "main.aux",
+                  "\\newlabel{fresh}{{1}{1}}\n\\@input{chap/one.aux}\n");
+  test::WriteFile(build.doc.dir.path() / "out" / "chap" / "one.aux", "\\newlabel{ch}{{2}{2}}\n");
+  BuildOptions options;
+  options.master = build.doc.master();
+  auto buildWith = [&](const std::string& auxDir) {
+    options.auxDir = auxDir;
+    build.tools.calls.clear();
+    return kolvane::Build(options, {}, build.tools);
+  };
+  // latexmk names the directory with a separator at its end.
+  ASSERT_TRUE(buildWith((build.doc.dir.path() / "out/").string()).ok);
+  EXPECT_EQ("\\newlabel{fresh}{{1}{1}}\n\\@input{chap/one.aux}\n",
+            test::ReadFile(work / "main.aux"));
+  EXPECT_EQ("\\newlabel{ch}{{2}{2}}\n", test::ReadFile(work / "chap" / "one.aux"));
+  EXPECT_TRUE(buildWith((build.doc.dir.path() / "out").string()).upToDate);
+  // Beside the master again: another document's labels, so the build is not up to date.
+  EXPECT_FALSE(buildWith("").upToDate);
+  EXPECT_EQ("\\newlabel{stale}{{9}{9}}\n", test::ReadFile(work / "main.aux"));
+  EXPECT_TRUE(buildWith("").upToDate);
 }
 
 struct Outcome {

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "platform/utf8_path.h"
+
 namespace kolvane {
 namespace {
 
@@ -33,8 +35,27 @@ TEST(CompanionDataTest, EachUseByItsNameAndCountInLatexsOrder) {
       "\\kolvaneuse{gain}{2}{gain-kolvane2.pdf}{0.00}{0.00}{0.00}{0.00}\n"
       "\\kolvaneuse{gain}{4}{gain-kolvane3.pdf}{0.12}{0.00}{0.00}{0.00}\n"
       "\\kolvaneuse{./gain}{1}{gain.pdf}{0.00}{0.00}{0.00}{0.00}\n",
-      CompanionData(log, uses, doc));
-  EXPECT_EQ("", CompanionData(LatexLog(), uses, doc));
+      CompanionData(log, uses, {}, doc));
+  EXPECT_EQ("", CompanionData(LatexLog(), uses, {}, doc));
+}
+
+TEST(CompanionDataTest, SourcesAreNamedOnceAsTeXReadsThemAndOthersLeftOut) {
+  const fs::path doc = fs::temp_directory_path() / "my thesis";
+  const fs::path shared = fs::temp_directory_path() / "shared figs";
+  const std::vector<fs::path> sources = {
+      doc / "figs" / "bode.eps", doc / "figs" / ".." / "figs" / "bode.eps",
+      shared / "gain 1.eps",     doc / "ca$h & 100%.eps",
+      doc / "bad}.eps",          doc / "bad{.eps",
+      doc / "a\\b.eps",          doc / "say \"x\".eps",
+      doc / "line\nbreak.eps",   doc / "hdr.ps"};
+  EXPECT_EQ(
+      "\\kolvanesource{./figs/bode.eps}\n"
+      "\\kolvanesource{" +
+          GenericPathText(shared / "gain 1.eps") +
+          "}\n"
+          "\\kolvanesource{./ca$h & 100%.eps}\n"
+          "\\kolvanesource{./hdr.ps}\n",
+      CompanionData(LatexLog(), {}, sources, doc));
 }
 
 }  // namespace

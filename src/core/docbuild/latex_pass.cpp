@@ -69,9 +69,9 @@ std::vector<std::string> IncludedAux(std::string_view aux) {
 
 /// The labels of the run: preview drops every page but the graphics, and the \label writes on
 /// them, so the run's own .aux never holds the document's labels. The document's own .aux files
-/// (from its last pdflatex run) take their place; a name they give that is not a plain path
-/// inside the document is passed over. Returns the files copied, as inputs of the build; a copy
-/// that cannot be written is named in `messages`.
+/// (from its last pdflatex run, in `paths.auxDir`) take their place; a name they give that is not a
+/// plain path inside the document is passed over. Returns the files copied, as inputs of the build;
+/// a copy that cannot be written is named in `messages`.
 std::vector<std::string> SeedAuxFiles(const BuildPaths& paths,
                                       std::vector<BuildMessage>& messages) {
   std::vector<std::string> seeded;
@@ -82,7 +82,7 @@ std::vector<std::string> SeedAuxFiles(const BuildPaths& paths,
     if (relative.empty() || relative.is_absolute() || *relative.begin() == ".." ||
         relative.extension() != ".aux")
       continue;
-    const fs::path source = paths.dir / relative;
+    const fs::path source = paths.auxDir / relative;
     std::string text, error;
     if (!fs::is_regular_file(fs::symlink_status(source, ec)) ||
         !ReadWholeFile(PathText(source), text, error))

@@ -93,8 +93,9 @@ TypesetResult Typeset(const BuildOptions& options, const BuildEvents& events, Pr
   // run's record names.
   const fs::path recorder = paths.dir / FsPath(paths.stem + ".fls");
   std::vector<std::string> auxFiles;
-  if (std::string fls, ignored; ReadWholeFile(PathText(recorder), fls, ignored))
-    auxFiles = AuxiliaryFiles(fls, paths.dir, paths.work);
+  std::string lastFls;
+  if (std::string ignored; ReadWholeFile(PathText(recorder), lastFls, ignored))
+    auxFiles = AuxiliaryFiles(lastFls, paths.dir, paths.work);
   std::vector<std::string> changed;
   ToolInputs& toolInputs = record.toolInputs;
   std::string fls;
@@ -128,6 +129,16 @@ TypesetResult Typeset(const BuildOptions& options, const BuildEvents& events, Pr
       say(BuildMessage::Kind::kWarning, "the references did not settle after " +
                                             std::to_string(kMaxPasses) + " pdflatex runs" +
                                             KeptChanging(changed, paths.dir));
+      return result;
+    }
+
+    // latexmk's order: a database edited since the last run goes through bibtex first, so that
+    // the first pdflatex run reads the new .bbl instead of a second one. A failure here may be
+    // the old .aux files' (a database the document no longer names): pdflatex writes them anew,
+    // and bibtex runs again after it and says what still fails.
+    if (result.passes == 0 && !lastFls.empty() &&
+        RunBibliographyAndIndex(tools, lastFls, auxFiles, toolInputs).cancelled) {
+      result.figures.cancelled = true;
       return result;
     }
 
