@@ -13,6 +13,8 @@
 #                               its .aux, as an author's pdflatex run does)
 #   companion                   the document is typeset at the end with kolvane's companion
 #                               package brought in from the command line
+#   committed                   as companion, but without the build directory main.kolvane/,
+#                               as a clone of the document's repository that ignores it has it
 #   create PATH                 before the first run, ghostscript makes PATH (.pdf, .png or .jpg),
 #                               a small picture of the word foreignword: a file of another program
 #   run [OPTIONS]               runs `kolvane build OPTIONS main.tex`; the lines up to the next
@@ -27,7 +29,8 @@
 #                                 shows every one of WORDS
 #   pdf hides WORDS               and none of these
 # After every run, each file of the document other than its figure PDFs and the working
-# directory main.kolvane/ keeps its bytes, and no file appears but those PDFs; no output line
+# directory main.kolvane/ keeps its bytes, and no file appears but those PDFs and main-kolvane.tex
+# (the companion's data); no output line
 # looks like a LaTeX error (FILE.tex:LINE: ...) unless a message line asks for it.
 # Then pdflatex typesets the document, and
 #   document shows WORDS        the typeset document shows every one of WORDS
@@ -37,6 +40,8 @@
 #                               pristine copy (edits made) by latex, dvips and ps2pdf: exact in
 #                               place and ink, or whole, not cut off (ink_compare.py says how)
 #
+# CASE committed-OTHER builds the document of CASE OTHER as that case says, then typesets it
+# as `committed` says.
 # CASE `incremental` builds the `chapters` document again and again through logging wrappers
 # of latex, dvips and gs: nothing to do runs no tool, an edited EPS rewrites only its PDF (with
 # no latex run and Ghostscript on its page alone), and
@@ -60,6 +65,9 @@ kolvane=$(realpath "$kolvane")
 
 document_case=$case_name
 [[ "$case_name" == @(incremental|toolchange) ]] && document_case=chapters
+# The committed cases: a document of another case, typeset at the end as a clone of its
+# repository has it, without the build directory.
+[[ "$case_name" == committed-* ]] && document_case=${case_name#committed-}
 case_dir="$source_dir/tests/e2e/docbuild/$document_case"
 [ -f "$case_dir/expect" ] || { echo "FAIL: no $case_dir/expect"; exit 1; }
 
@@ -88,6 +96,7 @@ run_typeset=()  # per run: 1 when pdflatex typesets the document before it
 run_pdf_shows=() # per run: the words the document's PDF shows after it
 run_pdf_hides=() # per run: the words it does not show
 companion=""    # 1: the document is typeset with kolvane's companion package
+committed=""    # 1: and without its build directory, as a clone of its git repository has it
 doc_shows=()
 doc_hides=()
 samesize=()
@@ -111,6 +120,7 @@ while IFS= read -r line || [ -n "$line" ]; do
     edit) run_edits[runs + 1]+="$rest"$'\n' ;;
     typeset) run_typeset[runs + 1]=1 ;;
     companion) companion=1 ;;
+    committed) companion=1 committed=1 ;;
     run)
       runs=$((runs + 1))
       run_options[runs]=$rest
@@ -294,6 +304,8 @@ run_case() {
     while read -r hash path; do [ -n "$path" ] && old["$path"]=$hash; done <<<"$before"
     while read -r hash path; do [ -n "$path" ] && new["$path"]=$hash; done <<<"$after"
     local pdflatex_writes=""
+    # The companion's data beside the master, for a copy without the build directory.
+    allowed["./$master-kolvane.tex"]=1
     if [[ " ${run_options[i]} " == *" --pdf "* ]]; then
       for path in pdf log fls; do allowed["./$master.$path"]=1; done
       # What pdflatex, bibtex and makeindex write for the next run, wherever the document has them.
@@ -349,10 +361,12 @@ run_case() {
   done
 
   [ -z "$untypeset" ] || return
+  [[ "$case_name" == committed-* ]] && companion=1 committed=1
   # pdflatex, given the PDFs, shows every label; with the companion package from this source
   # tree, brought in from the command line as a user would.
   local first_line=$master.tex
   [ -n "$companion" ] && first_line='\RequirePackage{kolvane}\input{main}'
+  [ -z "$committed" ] || rm -rf "${doc:?}/$master.kolvane"
   if ! (cd "$doc" && TEXINPUTS="$source_dir/src/core/docbuild/tex:${TEXINPUTS:-}" timeout 240 \
     pdflatex -interaction=nonstopmode -jobname="$master" "$first_line" \
     >"$work/pdflatex.log" 2>&1 </dev/null); then
@@ -494,7 +508,8 @@ run_incremental() {
   done <<<"${run_figures[0]}"
   [ "$failures" = "$step" ] || show_output
 
-  # --clean-pdf removes the figure PDFs and not a PDF of another program's.
+  # --clean-pdf removes the figure PDFs and the companion's data beside the master, and not a
+  # PDF of another program's.
   step=$failures
   make_foreign chap/other.pdf
   local before after removed added expected
@@ -505,7 +520,7 @@ run_incremental() {
   after=$(cd "$doc" && find . -path ./main.kolvane -prune -o -print | sort)
   removed=$(comm -23 <(echo "$before") <(echo "$after") | tr '\n' ' ')
   added=$(comm -13 <(echo "$before") <(echo "$after") | tr '\n' ' ')
-  expected=$(printf './%s\n' "${figures[@]}" | sort | tr '\n' ' ')
+  expected=$(printf './%s\n' "${figures[@]}" main-kolvane.tex | sort | tr '\n' ' ')
   [ "$removed" = "$expected" ] || fail "--clean-pdf removed \"$removed\", not \"$expected\""
   [ -z "$added" ] || fail "--clean-pdf wrote $added"
   [ "$failures" = "$step" ] || show_output --clean-pdf

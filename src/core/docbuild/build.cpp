@@ -29,14 +29,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// A state file's record of a written PDF that may be acted on: one named .pdf inside the
+/// A state file's record of a written file that may be acted on: one named .pdf inside the
 /// document, its links resolved, and, where it is there, a regular file (not a link) marked as
-/// kolvane's own.
-bool IsOwnOutput(const FileStamp& stamp, const fs::path& documentDir) {
+/// kolvane's own; or the companion's data beside the master, a regular file where it is there.
+bool IsOwnOutput(const FileStamp& stamp, const BuildPaths& paths) {
   const fs::path path = FsPath(stamp.path);
-  if (path.extension() != ".pdf" || !InsideResolved(path, documentDir)) return false;
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(path, ec);
+  if (path == paths.committedCompanionData)
+    return !fs::exists(status) || fs::is_regular_file(status);
+  if (path.extension() != ".pdf" || !InsideResolved(path, paths.dir)) return false;
   if (!fs::exists(status)) return true;
   std::string bytes, error;
   return fs::is_regular_file(status) && ReadWholeFile(PathText(path), bytes, error) &&
@@ -48,7 +50,7 @@ bool IsOwnOutput(const FileStamp& stamp, const fs::path& documentDir) {
 BuildState PreviousState(const BuildDir& dir, const BuildPaths& paths) {
   BuildState state = dir.LoadState().value_or(BuildState());
   std::erase_if(state.outputs,
-                [&paths](const FileStamp& stamp) { return !IsOwnOutput(stamp, paths.dir); });
+                [&paths](const FileStamp& stamp) { return !IsOwnOutput(stamp, paths); });
   return state;
 }
 
@@ -263,10 +265,15 @@ void Run::Remember(const BuildState& previous, const TexToolIdentities& tools, s
     if (InsideByName(FsPath(read), paths_.dir) && !InsideByName(FsPath(read), paths_.work))
       sources.push_back(FsPath(read));
   std::string error;
+  // The copy beside the master is kolvane's as its PDFs are: kept up to date, and removed by
+  // --clean-pdf.
+  std::vector<FileStamp> written = delivery.written;
   if (!dir_.SaveCompanionData(CompanionData(latex.log, delivery.companion, sources, paths_.dir),
                               error))
     Say({BuildMessage::Kind::kError, error});
-  BuildState state = StateAfter(previous, tools, inputs, graphics, delivery.written, result_.total,
+  else if (FileStamp stamp; StampFile(PathText(paths_.committedCompanionData), stamp))
+    written.push_back(std::move(stamp));
+  BuildState state = StateAfter(previous, tools, inputs, graphics, written, result_.total,
                                 result_.ok && !delivery.unresolved, result_.figures);
   // StateAfter names kolvane's own part; this build's names where the .aux files came from.
   state.fingerprint = FingerprintFor(paths_);
@@ -309,8 +316,8 @@ bool CleanBuildPdfs(const std::string& master, const std::function<void(const st
   kept.complete = false;
   for (const FileStamp& stamp : state->outputs) {
     // A state file may come with the document: it names what to remove, so a line is taken
-    // only for a PDF of kolvane's own inside the document, as kolvane recorded it.
-    if (!IsOwnOutput(stamp, paths.dir)) continue;
+    // only for a file of kolvane's own inside the document, as kolvane recorded it.
+    if (!IsOwnOutput(stamp, paths)) continue;
     if (!fs::exists(fs::symlink_status(FsPath(stamp.path), ec))) continue;
     if (!StillTheSame(stamp)) {
       say("kept " + RelativeText(FsPath(stamp.path), paths.dir) +

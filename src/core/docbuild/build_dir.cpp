@@ -125,7 +125,16 @@ bool BuildDir::SaveBoxes(const std::vector<fs::path>& graphics, std::string& err
 }
 
 bool BuildDir::SaveCompanionData(const std::string& text, std::string& error) const {
-  return WriteFileIfChanged(PathText(paths_.companionData), text, error);
+  if (!WriteFileIfChanged(PathText(paths_.companionData), text, error)) return false;
+  // Beside the master only a plain file is written, never through a link or into a device.
+  const fs::path& committed = paths_.committedCompanionData;
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(committed, ec);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    error = "cannot write " + PathText(committed) + ": it is not a plain file";
+    return false;
+  }
+  return WriteFileIfChanged(PathText(committed), text, error);
 }
 
 bool BuildDir::WriteTexFiles(std::string& error) const {

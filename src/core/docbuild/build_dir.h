@@ -58,6 +58,8 @@ class BuildDir {
   bool SaveBoxes(const std::vector<std::filesystem::path>& graphics, std::string& error) const;
 
   /// figures.tex, which kolvane.sty reads under pdflatex (see CompanionData): TeX, not a record.
+  /// Also written beside the master, as MASTER-kolvane.tex, for a copy of the document that has
+  /// no build directory.
   bool SaveCompanionData(const std::string& text, std::string& error) const;
 
   /// The hook latex reads before the master file, and the companion package, which a document

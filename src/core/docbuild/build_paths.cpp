@@ -34,6 +34,7 @@ BuildPaths BuildPathsFor(const std::string& master, const std::string& auxDir) {
   paths.pageIndex = paths.work / "page-index";
   paths.graphicBoxes = paths.work / "boxes";
   paths.companionData = paths.work / "figures.tex";
+  paths.committedCompanionData = paths.dir / FsPath(paths.stem + "-kolvane.tex");
   paths.companionDir = paths.work / "companion";
   return paths;
 }

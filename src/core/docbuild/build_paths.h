@@ -25,6 +25,8 @@ struct BuildPaths {
   std::filesystem::path pageIndex;      // each page's key in the page cache, by the last DVI
   std::filesystem::path graphicBoxes;   // each graphic's bounding box when last built
   std::filesystem::path companionData;  // which PDF each use shows, for kolvane.sty
+  // The same beside the master, for a copy of the document without the build directory.
+  std::filesystem::path committedCompanionData;
   // kolvane.sty alone, searched first by pdflatex: no file a tool leaves in the build
   // directory (the latex run's .aux and .toc) may stand in for the document's own there.
   std::filesystem::path companionDir;

@@ -87,9 +87,13 @@ TEST(BuildStagesTest, WritesEachPdfReportsEachFigureAndRemembersWhatItSaw) {
   EXPECT_EQ(2, state.figures);
   std::vector<std::string> outputs;
   for (const FileStamp& stamp : state.outputs) outputs.push_back(stamp.path);
+  // The companion's data beside the master is kolvane's as the PDFs are.
   EXPECT_EQ((std::vector<std::string>{(build.doc.dir.path() / "a.pdf").string(),
-                                      (build.doc.dir.path() / "chap/b.pdf").string()}),
+                                      (build.doc.dir.path() / "chap/b.pdf").string(),
+                                      (build.doc.dir.path() / "main-kolvane.tex").string()}),
             outputs);
+  EXPECT_EQ(test::ReadFile(build.doc.dir.path() / "main.kolvane/figures.tex"),
+            test::ReadFile(build.doc.dir.path() / "main-kolvane.tex"));
 
   // Nothing changed: no tool runs.
   const BuildResult again = build.Build();
@@ -504,10 +508,11 @@ TEST(BuildStagesTest, AStateFileThatCameWithTheDocumentRemovesNothingButKolvanes
   test::WriteFile(build.doc.dir.path() / "main.kolvane" / "state",
                   SerializeState(shipped, build.doc.dir.str()));
   ASSERT_TRUE(build.Build().ok);
-  EXPECT_EQ(2u, build.State().outputs.size());
+  EXPECT_EQ(3u, build.State().outputs.size());
   EXPECT_TRUE(CleanBuildPdfs(build.doc.master(), [](const std::string&) {}));
   EXPECT_FALSE(fs::exists(build.doc.dir.path() / "a.pdf"));
   EXPECT_FALSE(fs::exists(build.doc.dir.path() / "chap/b.pdf"));
+  EXPECT_FALSE(fs::exists(build.doc.dir.path() / "main-kolvane.tex"));
   EXPECT_TRUE(fs::exists(outside.path() / "victim.pdf"));
 
   // A build directory planted as a link is not followed.
