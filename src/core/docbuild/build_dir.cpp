@@ -49,23 +49,27 @@ bool BuildDir::Open(std::string& error) {
     return false;
   }
   if (error = MakeDirectory(paths_.work); !error.empty()) return false;
+  // The tools write into the build directory by name, and the page cache removes what it does
+  // not hold: a link kolvane never makes would take either elsewhere. A FIFO or a device would
+  // hold a read or a write for ever, the lock's among them.
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(paths_.work, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    const fs::file_status status = it->symlink_status(ec);
+    const char* what = fs::is_symlink(status)                                    ? "a link"
+                       : fs::is_regular_file(status) || fs::is_directory(status) ? nullptr
+                                                                                 : "a special file";
+    if (what == nullptr) continue;
+    error = PathText(paths_.work) + " holds " + what + " kolvane did not make, " +
+            PathText(it->path()) + "; remove it, or the whole directory with kolvane build --clean";
+    return false;
+  }
   if (!lock_.TryLock(PathText(paths_.lock), error)) {
     if (error.empty())
       error = "another build of " + PathText(paths_.master.filename()) +
               " is running; try again once it has ended";
     return false;
   }
-  // The tools write into the build directory by name, and the page cache removes what it does
-  // not hold: a link kolvane never makes would take either elsewhere.
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(paths_.work, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-    if (it->is_symlink(ec)) {
-      error = PathText(paths_.work) + " holds a link kolvane did not make, " +
-              PathText(it->path()) +
-              "; remove it, or the whole directory with kolvane build --clean";
-      return false;
-    }
   return true;
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -81,6 +85,27 @@ TEST(BuildDirTest, OpensOnlyADirectoryOfItsOwnOrOneItMakes) {
        "{work} holds a link kolvane did not make, {link}; remove it, or the whole directory "
        "with kolvane build --clean",
        true},
+#ifndef _WIN32
+      // A FIFO would hold the read of the state, or the lock, for ever.
+      {"a FIFO at its state",
+       [](const fs::path& work) {
+         fs::create_directory(work);
+         mkfifo((work / "state").c_str(), 0600);
+       },
+       "state",
+       "{work} holds a special file kolvane did not make, {link}; remove it, or the whole "
+       "directory with kolvane build --clean",
+       true},
+      {"a FIFO at its lock",
+       [](const fs::path& work) {
+         fs::create_directory(work);
+         mkfifo((work / "lock").c_str(), 0600);
+       },
+       "lock",
+       "{work} holds a special file kolvane did not make, {link}; remove it, or the whole "
+       "directory with kolvane build --clean",
+       true},
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

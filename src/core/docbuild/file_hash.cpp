@@ -24,7 +24,9 @@ std::string HashBytes(std::string_view bytes) {
 }
 
 bool HashFile(const std::string& path, std::string& hash) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(path, "rb"), &std::fclose);
+  bool notAFile = false;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFileToRead(path, notAFile),
+                                                       &std::fclose);
   if (!file) return false;
   std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> state(XXH3_createState(),
                                                                         &XXH3_freeState);

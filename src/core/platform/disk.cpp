@@ -110,11 +110,45 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
 #endif
 }
 
+std::FILE* OpenFileToRead(const std::string& path, bool& notAFile) {
+  notAFile = false;
+#ifdef _WIN32
+  std::FILE* file = _wfopen(WideText(path).c_str(), L"rb");
+  if (file == nullptr) return nullptr;
+  struct _stat64 info {};
+  if (_fstat64(_fileno(file), &info) == 0 && (info.st_mode & _S_IFMT) != _S_IFREG &&
+      (info.st_mode & _S_IFMT) != _S_IFDIR) {
+    std::fclose(file);
+    notAFile = true;
+    return nullptr;
+  }
+  return file;
+#else
+  // Not blocking in open(): a FIFO there would wait for a writer for ever.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))) {
+    const int why = errno;
+    close(fd);
+    notAFile = true;
+    errno = why;
+    return nullptr;
+  }
+  if (const int flags = fcntl(fd, F_GETFL); flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
+  return file;
+#endif
+}
+
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
   bytes.clear();
-  std::FILE* file = OpenFile(path, "rb");
+  bool notAFile = false;
+  std::FILE* file = OpenFileToRead(path, notAFile);
   if (file == nullptr) {
-    error = "Cannot open file \"" + ShownPath(path) + "\": " + ErrnoText(errno);
+    error = "Cannot open file \"" + ShownPath(path) +
+            "\": " + (notAFile ? std::string("not a regular file") : ErrnoText(errno));
     return false;
   }
   char chunk[1 << 16];

@@ -31,8 +31,14 @@ bool CreateDirectory(const std::string& path, std::string& reason);
 /// Opens the file named by the UTF-8 text `path` as std::fopen would.
 std::FILE* OpenFile(const std::string& path, const char* mode);
 
+/// Opens the file named by `path` for reading in binary, never waiting in the opening; a FIFO,
+/// a device or a socket there is not opened (nullptr, with `notAFile` set). A directory opens
+/// as fopen opens it, so that reading it fails as it always did.
+std::FILE* OpenFileToRead(const std::string& path, bool& notAFile);
+
 /// Reads the whole file, its path taken as it stands; on failure gives a one-line error naming
-/// the file.
+/// the file. Only a regular file is read: a FIFO or a device is an error, not a wait or a read
+/// without end.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
 
 /// A file written whole or not at all. Open makes a new file beside `path` (exclusive create,

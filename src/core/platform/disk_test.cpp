@@ -106,6 +106,31 @@ TEST(DiskTest, AWriteErrorOfARealDeviceIsReported) {
 #endif
 }
 
+TEST(DiskTest, OnlyRegularFilesAreReadNeverAFifoOrADevice) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs and /dev/zero are POSIX's";
+#else
+  test::ScopedTempDir dir;
+  const std::string fifo = (dir.path() / "state").string();
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  const std::string zero = (dir.path() / "f1.pdf").string();
+  ASSERT_EQ(0, symlink("/dev/zero", zero.c_str()));
+  for (const std::string& path : {fifo, zero}) {
+    std::string bytes, error;
+    // A FIFO with no writer would block in open(); /dev/zero would be read until memory ran out.
+    EXPECT_FALSE(ReadWholeFile(path, bytes, error)) << path;
+    EXPECT_EQ("Cannot open file \"" + path + "\": not a regular file", error);
+    bool notAFile = false;
+    EXPECT_EQ(nullptr, OpenFileToRead(path, notAFile));
+    EXPECT_TRUE(notAFile);
+  }
+  test::WriteFile(dir.path() / "plain", "bytes");
+  std::string bytes, error;
+  EXPECT_TRUE(ReadWholeFile((dir.path() / "plain").string(), bytes, error)) << error;
+  EXPECT_EQ("bytes", bytes);
+#endif
+}
+
 TEST(DiskTest, AFailedSaveLeavesTheOldFileWholeAndNothingBeside) {
   test::ScopedTempDir dir;
   const std::filesystem::path target = dir.path() / "runme";
