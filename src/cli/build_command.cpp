@@ -30,7 +30,7 @@ CLI::App* AddBuildCommand(CLI::App& app, BuildCommandOptions& options) {
       ->check(CLI::PositiveNumber);
   build
       ->add_option("--timeout", options.timeout,
-                   "Stop the latex run after SECONDS (default: no limit)")
+                   "Stop the latex run, or a Ghostscript run, after SECONDS (default: no limit)")
       ->type_name("SECONDS")
       ->check(CLI::NonNegativeNumber);
   build->add_flag("--force", options.force, "Replace PDFs that kolvane did not write");

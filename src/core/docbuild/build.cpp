@@ -116,7 +116,7 @@ class Run {
         events_(events),
         paths_(BuildPathsFor(options.master, options.auxDir)),
         dir_(paths_),
-        tools_{paths_, runner, options.verbose, options.cancel} {}
+        tools_{paths_, runner, options.verbose, options.cancel, options.timeout} {}
 
   BuildResult Go();
 

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "docbuild/deadline.h"
 #include "docbuild/ink_cut.h"
 #include "docbuild/numbers.h"
 #include "platform/disk.h"
@@ -128,12 +129,17 @@ std::optional<std::vector<size_t>> Pass::Round(const PageGroups& groups) {
   const std::optional<std::vector<Program>> runs = RunsOf(groups, base);
   if (!runs) return std::nullopt;
   std::vector<std::vector<std::string>> measured(groups.size());
+  // A graphic that loops for ever holds its run until the time runs out; the runs stopped then
+  // fail as their pages, and are tried again page by page, so that only the culprit fails.
+  const Deadline deadline(tools_.cancel, tools_.gsTimeout);
   const std::vector<ProgramResult> results =
-      tools_.runner.Run(*runs, tools_.cancel, [&measured](size_t i, std::string_view line) {
+      tools_.runner.Run(*runs, deadline.cancel(), [&measured](size_t i, std::string_view line) {
         if (i < measured.size()) measured[i].emplace_back(line);
       });
-  for (const ProgramResult& result : results)
-    result_.cancelled = result_.cancelled || result.cancelled;
+  const bool outOfTime = deadline.Expired() && !(tools_.cancel && tools_.cancel->Requested());
+  if (!outOfTime)
+    for (const ProgramResult& result : results)
+      result_.cancelled = result_.cancelled || result.cancelled;
   if (result_.cancelled) return std::nullopt;
 
   std::vector<size_t> retry;
@@ -147,16 +153,20 @@ std::optional<std::vector<size_t>> Pass::Round(const PageGroups& groups) {
     // page can be told apart; a chunk that failed may have cut a page short. Such a chunk
     // delivers nothing.
     const std::vector<Box> boxes = InkBoxes(measured[g]);
-    const bool failed = measure.exitCode != 0 || write.exitCode != 0;
+    const bool stopped = measure.cancelled || write.cancelled;
+    const bool failed = stopped || measure.exitCode != 0 || write.exitCode != 0;
     if (failed || boxes.size() != group.size()) {
       if (group.size() > 1) {
         retry.insert(retry.end(), group.begin(), group.end());
         continue;
       }
       const std::string& log = (*runs)[groups.size() + g].outputFile;
+      const std::string seconds = std::to_string(tools_.gsTimeout);
       result_.pages[group.front()].failure =
-          failed ? "Ghostscript failed on its PostScript" + (log.empty() ? "" : "; see " + log)
-                 : "it shows a page of its own (its PostScript calls showpage)";
+          stopped ? "Ghostscript did not finish its PostScript within " + seconds +
+                        " seconds (--timeout " + seconds + ") and was stopped"
+          : failed ? "Ghostscript failed on its PostScript" + (log.empty() ? "" : "; see " + log)
+                   : "it shows a page of its own (its PostScript calls showpage)";
       continue;
     }
     for (size_t index = 0; index < group.size(); ++index)

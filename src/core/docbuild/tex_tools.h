@@ -19,6 +19,9 @@ struct TexTools {
   ProcessRunner& runner;
   bool verbose = false;
   const Cancellation* cancel = nullptr;
+  /// The seconds one run of Ghostscript may take before it is stopped and its pages fail; 0 or
+  /// less: no limit.
+  int gsTimeout = 0;
 
   /// `argv` as a program; its output goes to `log` (empty: paths.ToolLog(name)).
   Program Tool(std::vector<std::string> argv, std::string_view name, std::string log = {}) const;
