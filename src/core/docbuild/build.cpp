@@ -17,6 +17,7 @@
 #include "docbuild/path_inside.h"
 #include "docbuild/pdf_write.h"
 #include "docbuild/plan.h"
+#include "docbuild/prose_path.h"
 #include "docbuild/state_after.h"
 #include "docbuild/tex_tools.h"
 #include "docbuild/tool_identity.h"
@@ -253,6 +254,18 @@ void Run::Remember(const BuildState& previous, const TexToolIdentities& tools, s
   for (const FileStamp& input : state.inputs)
     if (std::int64_t saved = 0; FileWriteTime(input.path, saved) && saved >= started)
       state.complete = false;
+  // What the figures look like, by which pdflatex's run can tell that an edit changed none. The
+  // body's own files are the document's: a font or package file changed under it is a change
+  // of the TeX system, which the keys do not see.
+  state.keyed = true;
+  state.keys = latex.log.keys;
+  for (const std::string& read : latex.body)
+    if (InsideByName(FsPath(read), paths_.dir) &&
+        std::none_of(graphics.begin(), graphics.end(), [&read](const fs::path& graphic) {
+          return graphic.lexically_normal() == FsPath(read).lexically_normal();
+        }))
+      state.body.push_back(read);
+  state.preamble = PreambleHash(PathText(paths_.master));
   if (!dir_.SaveBoxes(graphics, error)) Say({BuildMessage::Kind::kError, error});
   if (!dir_.SaveState(state, error)) {
     // Without its state the next build cannot tell what it made: this one did not succeed.

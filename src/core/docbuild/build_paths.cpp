@@ -31,6 +31,8 @@ BuildPaths BuildPathsFor(const std::string& master) {
   paths.graphicBoxes = paths.work / "boxes";
   paths.companionData = paths.work / "figures.tex";
   paths.companionDir = paths.work / "companion";
+  paths.keyTex = paths.companionDir / "kolvane-key.tex";
+  paths.bodyMarker = paths.companionDir / "kolvane-body.tex";
   return paths;
 }
 

@@ -23,9 +23,12 @@ struct BuildPaths {
   std::filesystem::path pageIndex;      // each page's key in the page cache, by the last DVI
   std::filesystem::path graphicBoxes;   // each graphic's bounding box when last built
   std::filesystem::path companionData;  // which PDF each use shows, for kolvane.sty
-  // kolvane.sty alone, searched first by pdflatex: no file a tool leaves in the build
-  // directory (the latex run's .aux and .toc) may stand in for the document's own there.
+  // kolvane.sty and the TeX files of kolvane's own that both runs read, searched first by
+  // pdflatex: no file a tool leaves in the build directory (the latex run's .aux and .toc) may
+  // stand in for the document's own there.
   std::filesystem::path companionDir;
+  std::filesystem::path keyTex;      // the key of each use of a graphic, read by both runs
+  std::filesystem::path bodyMarker;  // opened at the end of \begin{document} in the latex run
 
   /// Where the output of `tool` goes unless it is shown.
   std::filesystem::path ToolLog(std::string_view tool) const;
