@@ -44,9 +44,7 @@ std::vector<std::string> RecordedOutputs(std::string_view fls) { return Recorded
 
 std::vector<std::string> InputsAfter(std::string_view fls, std::string_view marker) {
   std::vector<std::string> inputs = RecordedInputs(fls);
-  const auto at = std::find_if(inputs.begin(), inputs.end(), [marker](const std::string& input) {
-    return PathText(FsPath(input).filename()) == marker;
-  });
+  const auto at = std::find(inputs.begin(), inputs.end(), marker);
   if (at == inputs.end()) return {};
   return std::vector<std::string>(at + 1, inputs.end());
 }
