@@ -112,7 +112,6 @@ class Run {
 
  private:
   bool Ready();
-  BuildResult UpToDateResult(const BuildState& previous);
   PageSplit ConvertFigurePages(const LatexPass& latex, const TexToolIdentities& tools,
                                const std::vector<size_t>& changed);
   void Remember(const BuildState& previous, const TexToolIdentities& tools, std::int64_t started,
@@ -206,15 +205,6 @@ bool Run::Ready() {
   return true;
 }
 
-BuildResult Run::UpToDateResult(const BuildState& previous) {
-  result_.made = result_.total = previous.figures;
-  result_.upToDate = result_.ok = result_.counted = true;
-  // Its figures as the last build made them, each unchanged.
-  result_.figures = previous.reports;
-  for (FigureReport& report : result_.figures) report.outcome = FigureOutcome::kUnchanged;
-  return result_;
-}
-
 /// dvips and Ghostscript (those of `tools`) over the pages that hold a graphic (only `changed`
 /// ones, when given).
 PageSplit Run::ConvertFigurePages(const LatexPass& latex, const TexToolIdentities& tools,
@@ -278,6 +268,15 @@ void Run::Remember(const BuildState& previous, const TexToolIdentities& tools, s
 
 BuildResult Build(const BuildOptions& options, const BuildEvents& events, ProcessRunner& runner) {
   return Run(options, events, runner).Go();
+}
+
+BuildResult UpToDateResult(const BuildState& state) {
+  BuildResult result;
+  result.made = result.total = state.figures;
+  result.upToDate = result.ok = result.counted = true;
+  result.figures = state.reports;
+  for (FigureReport& report : result.figures) report.outcome = FigureOutcome::kUnchanged;
+  return result;
 }
 
 bool CleanBuild(const std::string& master, std::string& message) {

@@ -82,16 +82,6 @@ std::vector<FileStamp> TypesetFiles(std::string_view fls, const std::vector<std:
   return stamps;
 }
 
-/// The figures as the last build left them, each unchanged.
-BuildResult AsLastBuilt(const BuildState& state) {
-  BuildResult figures;
-  figures.made = figures.total = state.figures;
-  figures.upToDate = figures.ok = figures.counted = true;
-  figures.figures = state.reports;
-  for (FigureReport& report : figures.figures) report.outcome = FigureOutcome::kUnchanged;
-  return figures;
-}
-
 /// Runs pdflatex once, on the document's own auxiliary files, with the companion package; fills
 /// the step's log, record and changed files, or its errors.
 void RunPdflatex(const TexTools& tools, const BuildOptions& options, PdflatexStep& step) {
@@ -270,7 +260,7 @@ PdflatexStep TypesetWithFiguresRight(const BuildOptions& options, const BuildEve
     std::string error;
     if (dir.Open(error)) restamped = ProsePathState(paths);
     if (restamped) {
-      step.figures = AsLastBuilt(*restamped);
+      step.figures = UpToDateResult(*restamped);
       if (runNeeded && !runNeeded(step.figures)) {
         step.skipped = true;
         return step;
