@@ -25,6 +25,8 @@
 #                                 of WORDS and none of TAGS
 #   message PATTERN               a line of its output matches PATTERN (a bash extglob pattern)
 #   last PATTERN                  the last line on stderr matches PATTERN
+#   starts TOOLS                  of latex, dvips and gs, it starts exactly TOOLS ("nothing": none
+#                                 of them); every run of such a case goes through logging wrappers
 #   pdf shows WORDS               the document's PDF as this run left it (a run with --pdf)
 #                                 shows every one of WORDS
 #   pdf hides WORDS               and none of these
@@ -91,6 +93,7 @@ run_status=()   # per run: the exit status
 run_figures=()  # per run: figure lines "PDF|WORDS|TAGS", one a line
 run_messages=() # per run: message patterns, one a line
 run_last=()     # per run: the pattern for the last line on stderr
+run_starts=()   # per run: the TeX tools it starts, when the expect file says
 run_edits=()    # per run: edits "PATH|OLD|NEW" made before it, one a line
 run_typeset=()  # per run: 1 when pdflatex typesets the document before it
 run_pdf_shows=() # per run: the words the document's PDF shows after it
@@ -108,7 +111,7 @@ while IFS= read -r line || [ -n "$line" ]; do
   keyword=${line%%+([[:space:]])*}
   rest=$(trim "${line#"$keyword"}")
   if [ "$keyword" != run ] && [ "$runs" -lt 0 ] &&
-    [[ "$keyword" == @(status|figure|message|last|pdf) ]]; then
+    [[ "$keyword" == @(status|figure|message|last|pdf|starts) ]]; then
     echo "FAIL: $case_dir/expect: '$keyword' before the first run"
     exit 1
   fi
@@ -135,6 +138,7 @@ while IFS= read -r line || [ -n "$line" ]; do
     figure) run_figures[runs]+="$rest"$'\n' ;;
     message) run_messages[runs]+="$rest"$'\n' ;;
     last) run_last[runs]=$rest ;;
+    starts) run_starts[runs]=$rest ;;
     pdf)
       what=${rest%%+([[:space:]])*}
       words=$(trim "${rest#"$what"}")
@@ -245,10 +249,35 @@ check_text() {
   [ -z "$lacks$shows" ] || echo "  its text: $text"
 }
 
+# Wrappers of latex, dvips and gs that log each start to $calls, first on PATH for a case that
+# says which tools its runs start.
+calls="$work/calls"
+logging=""
+if [ ${#run_starts[@]} -gt 0 ]; then
+  mkdir -p "$work/logging tools"
+  for tool in latex dvips gs; do
+    real=$(command -v "$tool") || { echo "FAIL: no $tool on PATH"; exit 1; }
+    printf '#!/bin/sh\necho %s >>"%s"\nexec "%s" "$@"\n' "$tool" "$calls" "$real" \
+      >"$work/logging tools/$tool"
+    chmod +x "$work/logging tools/$tool"
+  done
+  logging="$work/logging tools"
+fi
+
+# The tools a run started, as `starts` names them: "latex dvips gs" or a part, or "nothing".
+started() {
+  local tool names=""
+  for tool in latex dvips gs; do grep -qx "$tool" "$calls" 2>/dev/null && names+=" $tool"; done
+  names=$(trim "$names")
+  printf '%s' "${names:-nothing}"
+}
+
 # Runs kolvane build with the given options; its output goes to $work/out and $work/err.
 build() {
-  (cd "$start" && env "${case_env[@]}" timeout 240 "$kolvane" build "$@" "../the doc/$master.tex" </dev/null \
-    >"$work/out" 2>"$work/err")
+  local path=$PATH
+  [ -z "$logging" ] || { path="$logging:$PATH" && : >"$calls"; }
+  (cd "$start" && PATH=$path env "${case_env[@]}" timeout 240 "$kolvane" build "$@" \
+    "../the doc/$master.tex" </dev/null >"$work/out" 2>"$work/err")
 }
 
 show_output() {
@@ -262,7 +291,7 @@ show_output() {
 # --- a case from its expect file ----------------------------------------------------------
 run_case() {
   local i before after status entry pdf words tags line pattern last found
-  local failures_before hash path label body
+  local failures_before hash path label body was
   local -A old new allowed
   for entry in "${creates[@]}"; do make_foreign "$entry"; done
 
@@ -273,10 +302,12 @@ run_case() {
       IFS='|' read -r path pattern line <<<"$entry"
       path=$(trim "$path") pattern=$(trim "$pattern") line=$(trim "$line")
       grep -qF -- "$pattern" "$doc/$path" || fail "edit: no '$pattern' in $path"
+      was=$(mtime "$doc/$path")
       PATTERN=$pattern REPLACEMENT=$line perl -0pi -e \
         's/\Q$ENV{PATTERN}\E/$ENV{REPLACEMENT}/' "$doc/$path"
-      # An edit within the same second must still look newer to make and to kolvane.
-      touch -d "+2 seconds" "$doc/$path"
+      # An edit within the same second must still look newer to make and to kolvane; only then
+      # is its time moved ahead of the clock, which would make it look saved during the build.
+      [ "$(mtime "$doc/$path")" != "$was" ] || touch -d "+2 seconds" "$doc/$path"
     done <<<"${run_edits[i]:-}"
     if [ -n "${run_typeset[i]:-}" ]; then
       (cd "$doc" && timeout 240 pdflatex -interaction=nonstopmode "$master.tex" >/dev/null 2>&1 </dev/null) ||
@@ -343,6 +374,9 @@ run_case() {
       done <<<"${run_messages[i]}"
       [ "$found" = 1 ] || fail "run $((i + 1)) printed an error: $line"
     done < <(cat "$work/err" "$work/out")
+    if [ -n "${run_starts[i]:-}" ] && [ "$(started)" != "${run_starts[i]}" ]; then
+      fail "run $((i + 1)) started $(started), not ${run_starts[i]}"
+    fi
     if [ -n "${run_last[i]}" ]; then
       last=$(tail -n 1 "$work/err")
       # shellcheck disable=SC2053

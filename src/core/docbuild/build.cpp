@@ -18,6 +18,7 @@
 #include "docbuild/path_inside.h"
 #include "docbuild/pdf_write.h"
 #include "docbuild/plan.h"
+#include "docbuild/prose_path.h"
 #include "docbuild/state_after.h"
 #include "docbuild/tex_tools.h"
 #include "docbuild/tool_identity.h"
@@ -122,7 +123,6 @@ class Run {
 
  private:
   bool Ready();
-  BuildResult UpToDateResult(const BuildState& previous);
   PageSplit ConvertFigurePages(const LatexPass& latex, const TexToolIdentities& tools,
                                const std::vector<size_t>& changed);
   void Remember(const BuildState& previous, const TexToolIdentities& tools, std::int64_t started,
@@ -216,15 +216,6 @@ bool Run::Ready() {
   return true;
 }
 
-BuildResult Run::UpToDateResult(const BuildState& previous) {
-  result_.made = result_.total = previous.figures;
-  result_.upToDate = result_.ok = result_.counted = true;
-  // Its figures as the last build made them, each unchanged.
-  result_.figures = previous.reports;
-  for (FigureReport& report : result_.figures) report.outcome = FigureOutcome::kUnchanged;
-  return result_;
-}
-
 /// dvips and Ghostscript (those of `tools`) over the pages that hold a graphic (only `changed`
 /// ones, when given).
 PageSplit Run::ConvertFigurePages(const LatexPass& latex, const TexToolIdentities& tools,
@@ -280,6 +271,18 @@ void Run::Remember(const BuildState& previous, const TexToolIdentities& tools, s
   for (const FileStamp& input : state.inputs)
     if (std::int64_t saved = 0; FileWriteTime(input.path, saved) && saved >= started)
       state.complete = false;
+  // What the figures look like, by which pdflatex's run can tell that an edit changed none. The
+  // body's own files are the document's: a font or package file changed under it is a change
+  // of the TeX system, which the keys do not see.
+  state.keyed = true;
+  state.keys = latex.log.keys;
+  for (const std::string& read : latex.body)
+    if (InsideByName(FsPath(read), paths_.dir) &&
+        std::none_of(graphics.begin(), graphics.end(), [&read](const fs::path& graphic) {
+          return graphic.lexically_normal() == FsPath(read).lexically_normal();
+        }))
+      state.body.push_back(read);
+  state.preamble = PreambleHash(PathText(paths_.master));
   if (!dir_.SaveBoxes(graphics, error)) Say({BuildMessage::Kind::kError, error});
   if (!dir_.SaveState(state, error)) {
     // Without its state the next build cannot tell what it made: this one did not succeed.
@@ -292,6 +295,15 @@ void Run::Remember(const BuildState& previous, const TexToolIdentities& tools, s
 
 BuildResult Build(const BuildOptions& options, const BuildEvents& events, ProcessRunner& runner) {
   return Run(options, events, runner).Go();
+}
+
+BuildResult UpToDateResult(const BuildState& state) {
+  BuildResult result;
+  result.made = result.total = state.figures;
+  result.upToDate = result.ok = result.counted = true;
+  result.figures = state.reports;
+  for (FigureReport& report : result.figures) report.outcome = FigureOutcome::kUnchanged;
+  return result;
 }
 
 bool CleanBuild(const std::string& master, std::string& message) {

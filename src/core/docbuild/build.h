@@ -50,6 +50,11 @@ struct BuildResult {
 BuildResult Build(const BuildOptions& options, const BuildEvents& events,
                   ProcessRunner& runner = SystemRunner());
 
+struct BuildState;
+/// What a build that has nothing to do returns: the figures as the build that left `state` made
+/// them, each unchanged.
+BuildResult UpToDateResult(const BuildState& state);
+
 /// `--clean`: removes the build directory of `master`.
 bool CleanBuild(const std::string& master, std::string& message);
 

@@ -7,6 +7,7 @@
 #include "docbuild/build_hook_text.h"
 #include "docbuild/companion_sty_text.h"
 #include "docbuild/graphic_boxes.h"
+#include "docbuild/key_tex_text.h"
 #include "docbuild/numbers.h"
 #include "docbuild/versioned_lines.h"
 #include "platform/disk.h"
@@ -144,7 +145,9 @@ bool BuildDir::SaveCompanionData(const std::string& text, std::string& error) co
 bool BuildDir::WriteTexFiles(std::string& error) const {
   if (error = MakeDirectory(paths_.companionDir); !error.empty()) return false;
   return WriteFileIfChanged(PathText(paths_.hook), kBuildHookTex, error) &&
-         WriteFileIfChanged(PathText(paths_.companionDir / "kolvane.sty"), kCompanionSty, error);
+         WriteFileIfChanged(PathText(paths_.companionDir / "kolvane.sty"), kCompanionSty, error) &&
+         WriteFileIfChanged(PathText(paths_.keyTex), kKeyTex, error) &&
+         WriteFileIfChanged(PathText(paths_.bodyMarker), "", error);
 }
 
 std::int64_t BuildDir::FileSystemNow() const {

@@ -36,6 +36,8 @@ BuildPaths BuildPathsFor(const std::string& master, const std::string& auxDir) {
   paths.companionData = paths.work / "figures.tex";
   paths.committedCompanionData = paths.dir / FsPath(paths.stem + "-kolvane.tex");
   paths.companionDir = paths.work / "companion";
+  paths.keyTex = paths.companionDir / "kolvane-key.tex";
+  paths.bodyMarker = paths.companionDir / "kolvane-body.tex";
   return paths;
 }
 

@@ -27,9 +27,12 @@ struct BuildPaths {
   std::filesystem::path companionData;  // which PDF each use shows, for kolvane.sty
   // The same beside the master, for a copy of the document without the build directory.
   std::filesystem::path committedCompanionData;
-  // kolvane.sty alone, searched first by pdflatex: no file a tool leaves in the build
-  // directory (the latex run's .aux and .toc) may stand in for the document's own there.
+  // kolvane.sty and the TeX files of kolvane's own that both runs read, searched first by
+  // pdflatex: no file a tool leaves in the build directory (the latex run's .aux and .toc) may
+  // stand in for the document's own there.
   std::filesystem::path companionDir;
+  std::filesystem::path keyTex;      // the key of each use of a graphic, read by both runs
+  std::filesystem::path bodyMarker;  // opened at the end of \begin{document} in the latex run
 
   /// Where the output of `tool` goes unless it is shown.
   std::filesystem::path ToolLog(std::string_view tool) const;

@@ -13,8 +13,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kKind = "build state";
-constexpr int kVersion = 5;
-// Read, but never up to date: 3 did not record dvips's own inputs, 4 not the tools.
+constexpr int kVersion = 6;
+// Read, but never up to date: 3 did not record dvips's own inputs, 4 not the tools, 5 not the
+// keys.
 constexpr int kOldestVersion = 3;
 constexpr std::int64_t kUntrustedTimeNs = 2'000'000'000;
 
@@ -112,6 +113,10 @@ std::string SerializeState(const BuildState& state, const std::string& documentD
   for (const auto& stamp : state.inputs) lines.push_back(StampLine("input", stamp, dir));
   for (const auto& stamp : state.outputs) lines.push_back(StampLine("output", stamp, dir));
   for (const FigureReport& report : state.reports) lines.push_back(FigureLine(report));
+  if (state.keyed) lines.push_back("keyed 1");
+  for (const std::string& key : state.keys) lines.push_back("key " + key);
+  for (const std::string& path : state.body) lines.push_back("body " + StoredPath(path, dir));
+  if (!state.preamble.empty()) lines.push_back("preamble " + state.preamble);
   return VersionedText(kKind, kVersion, lines);
 }
 
@@ -150,6 +155,20 @@ bool ParseState(const std::string& text, const std::string& documentDir, BuildSt
       FigureReport report;
       if (!ReadFigure(fields, report)) return false;
       state.reports.push_back(std::move(report));
+    } else if (kind == "keyed") {
+      int keyed = 0;
+      fields >> keyed;
+      state.keyed = keyed == 1;
+    } else if (kind == "key") {
+      std::string key;
+      if (!(fields >> key)) return false;
+      state.keys.push_back(std::move(key));
+    } else if (kind == "body") {
+      std::string path;
+      if (!RestIsPath(fields, path)) return false;
+      state.body.push_back(PathFromStore(path, dir));
+    } else if (kind == "preamble") {
+      fields >> state.preamble;
     } else if (!kind.empty()) {
       return false;
     }

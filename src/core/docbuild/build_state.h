@@ -28,13 +28,14 @@ bool StillTheSame(const FileStamp& stamp);
 /// What the build directory remembers between builds. Its file, in the build directory's one
 /// form (versioned_lines.h):
 ///
-///   <state>  ::= "kolvane build state 5\n" <line>* "end\n"
+///   <state>  ::= "kolvane build state 6\n" <line>* "end\n"
 ///   <line>   ::= "fingerprint " <hash> "\n"
 ///              | "complete " ("0" | "1") "\n"
 ///              | "figures " <count> "\n"
 ///              | "tool " ("latex" | "dvips" | "ghostscript") " " <size> " " <mtime> " " <path>
 ///              "\n" | ("input" | "output") " " <size> " " <mtime> " " <hash> " " <path> "\n"
 ///              | "figure " <line> " " <n1> " " <n2> " " <n3> " " <source> <graphic> <pdf> "\n"
+///              | "keyed 1\n" | "key " <key> "\n" | "body " <path> "\n" | "preamble " <hash> "\n"
 ///   <path>   ::= the rest of the line, blanks included; relative where inside the document
 ///
 /// A figure line holds a figure's report as the build made it: the source file, graphic and PDF
@@ -42,7 +43,7 @@ bool StillTheSame(const FileStamp& stamp);
 ///
 /// with <mtime> in nanoseconds; a tool PATH does not find has no line. Versions 3 (before
 /// dvips's own inputs were recorded) and 4 (before the tools were) are read, but as incomplete:
-/// the next build runs, and the PDFs they recorded stay known.
+/// the next build runs, and the PDFs they recorded stay known; so is 5, before the keys.
 struct BuildState {
   /// Changes whenever kolvane's own part of the run changes (its version, the hook).
   std::string fingerprint;
@@ -58,6 +59,16 @@ struct BuildState {
   /// Where each figure is used and where its PDF went, in the document's order: what an up to
   /// date build reports. Outcomes and messages are not kept.
   std::vector<FigureReport> reports;
+  /// latex wrote the key of each use of a graphic (kolvane-key.tex), `keys` in order: an edit that
+  /// leaves every key as it was changed no figure.
+  bool keyed = false;
+  std::vector<std::string> keys;
+  /// The inputs latex read only after \begin{document}, graphics left out: the document's body,
+  /// whose edits the keys judge.
+  std::vector<std::string> body;
+  /// The hash of the master file's bytes before its first `\begin{document}`; empty where it has
+  /// none.
+  std::string preamble;
 };
 
 /// Paths inside `documentDir` are stored relative to it, so that a copy of the document's

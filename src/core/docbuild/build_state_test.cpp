@@ -30,6 +30,10 @@ TEST(BuildStateTest, RoundTripKeepsBlanksInPaths) {
   report.graphic = "figs/x y.eps";
   report.pdf = "figs/x y.pdf";
   state.reports = {report, FigureReport()};
+  state.keyed = true;
+  state.keys = {"0123456789ABCDEF0123456789ABCDEF", "unknown"};
+  state.body = {"/a b/chapters/one two.tex"};
+  state.preamble = "77aa";
   const std::string text = SerializeState(state, "/a b");
   EXPECT_NE(std::string::npos, text.find(" figs/x y.pdf\n")) << text;
   EXPECT_NE(std::string::npos, text.find("\ntool latex 1000 2000 /usr/bin/latex\n")) << text;
@@ -44,6 +48,10 @@ TEST(BuildStateTest, RoundTripKeepsBlanksInPaths) {
   EXPECT_EQ("figs/x y.eps", back.reports[0].graphic);
   EXPECT_EQ("figs/x y.pdf", back.reports[0].pdf);
   EXPECT_EQ("", back.reports[1].graphic) << "a graphic latex found no file of has no name";
+  EXPECT_TRUE(back.keyed);
+  EXPECT_EQ(state.keys, back.keys);
+  EXPECT_EQ(state.body, back.body);
+  EXPECT_EQ("77aa", back.preamble);
 
   // A copy of the document's directory refers to its own files; files elsewhere stay put.
   ASSERT_TRUE(ParseState(text, "/copy", back));
@@ -62,7 +70,8 @@ TEST(BuildStateTest, RoundTripKeepsBlanksInPaths) {
            "kolvane build state 5\ntool latex 1 2\nend\n",
            "kolvane build state 5\ntool tex 1 2 /usr/bin/tex\nend\n",
            "kolvane build state 5\nfigure 3 1 1 1 ab\nend\n",
-           "kolvane build state 5\nfigure 3 1 1\nend\n"}) {
+           "kolvane build state 5\nfigure 3 1 1\nend\n", "kolvane build state 6\nkey\nend\n",
+           "kolvane build state 6\nbody\nend\n"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(ParseState(bad, "/a b", back));
   }
@@ -73,9 +82,9 @@ TEST(BuildStateTest, AStateOfTheFormatsBeforeIsReadButBuildsAgain) {
 #ifdef _WIN32
   GTEST_SKIP() << "POSIX absolute paths";
 #else
-  // 3 was written before dvips's inputs were recorded, 4 before the tools were: complete then,
-  // but a header or a tool may have changed.
-  for (const char* version : {"3", "4"}) {
+  // 3 was written before dvips's inputs were recorded, 4 before the tools were, 5 before the
+  // keys: complete then, but a header or a tool may have changed, and no key judges an edit.
+  for (const char* version : {"3", "4", "5"}) {
     SCOPED_TRACE(version);
     const std::string older = std::string("kolvane build state ") + version +
                               "\nfingerprint f\ncomplete 1\nfigures 1\n"
@@ -83,10 +92,11 @@ TEST(BuildStateTest, AStateOfTheFormatsBeforeIsReadButBuildsAgain) {
     BuildState state;
     ASSERT_TRUE(ParseState(older, "/doc", state));
     EXPECT_FALSE(state.complete);
+    EXPECT_FALSE(state.keyed);
     EXPECT_FALSE(UpToDate(state, "f", TexToolIdentities()));
     ASSERT_EQ(1u, state.outputs.size());
     EXPECT_EQ("/doc/fig.pdf", state.outputs[0].path);
-    EXPECT_EQ(0u, SerializeState(state, "/doc").rfind("kolvane build state 5\n", 0));
+    EXPECT_EQ(0u, SerializeState(state, "/doc").rfind("kolvane build state 6\n", 0));
   }
 #endif
 }

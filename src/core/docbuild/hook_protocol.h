@@ -33,9 +33,12 @@ inline constexpr std::string_view kMissingCurrent = "kolvane:missing-current:";
 inline constexpr std::string_view kConvert = "kolvane:convert:";
 /// `loaded`: the document loads kolvane's companion package, which gives each use its own PDF.
 inline constexpr std::string_view kCompanion = "kolvane:companion:";
+/// `<32 hex digits>` or `unknown`: the key of one use of a graphic, what it looks like, in the
+/// document's order (tex/kolvane-key.tex); the companion package writes the same under pdflatex.
+inline constexpr std::string_view kKey = "kolvane:key:";
 
 inline constexpr std::string_view kAll[] = {
-    kFigure,       kPage, kPageBox, kPageSize,       kPageCurrent, kPageWritten,
-    kPageResolved, kSkip, kMissing, kMissingCurrent, kConvert,     kCompanion};
+    kFigure, kPage,    kPageBox,        kPageSize, kPageCurrent, kPageWritten, kPageResolved,
+    kSkip,   kMissing, kMissingCurrent, kConvert,  kCompanion,   kKey};
 
 }  // namespace kolvane::hook

@@ -208,6 +208,8 @@ LatexLog ParseLatexLog(std::string_view log) {
             WithoutDotSlash(line.substr(hook::kMissingCurrent.size()));
     } else if (StartsWith(line, hook::kCompanion)) {
       result.companion = true;
+    } else if (StartsWith(line, hook::kKey)) {
+      result.keys.emplace_back(line.substr(hook::kKey.size()));
     } else if (StartsWith(line, hook::kConvert)) {
       const std::string_view rest = line.substr(hook::kConvert.size());
       result.order.epsFirst = StartsWith(rest, "eps:");

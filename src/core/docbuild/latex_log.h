@@ -53,6 +53,8 @@ struct LatexLog {
   GraphicsOrder order;
   /// The document loads kolvane's companion package.
   bool companion = false;
+  /// The key of each use of a graphic, in order, as written ("unknown" where there is none).
+  std::vector<std::string> keys;
   /// latex stopped before the end of the document (emergency stop, fatal error).
   bool stoppedEarly = false;
   /// The innermost file latex had open at the log's end, as it named it ("./" removed): the

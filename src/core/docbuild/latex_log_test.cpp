@@ -10,12 +10,15 @@ TEST(LatexLogTest, PagesFiguresAndErrorsInOrder) {
       "This is pdfTeX, Version 3.141592653\n"
       "(epstopdf)                    date: 2026-12-20 07:26:44\n"
       "Package hyperref Info: Option `draft' set `true' on input line 3.\n"
+      "kolvane:key:0123456789ABCDEF0123456789ABCDEF\n"
       "kolvane:figure:figs//b1.eps\n"
       "kolvane:page:1:5:eps\n"
       "kolvane:page-current:./main.tex\n"
       "kolvane:page-written:b1\n"
       "kolvane:page-resolved:figs//b1.eps\n"
+      "kolvane:key:unknown\r\n"
       "kolvane:skip:kolvaneskip:photo.png\n"
+      "kolvane:key:FEDCBA9876543210FEDCBA9876543210\n"
       "kolvane:figure:chapters/my figs/b:2.eps\n"
       "./chapters/one two.tex:8: Undefined control sequence.\n"
       "l.8 \\includegraphics[width=0.5\\linewidth]{b2}\n"
@@ -37,6 +40,9 @@ TEST(LatexLogTest, PagesFiguresAndErrorsInOrder) {
   EXPECT_EQ("chapters/my figs/b:2.eps", log.pages[1].resolved);
   EXPECT_EQ("ps", log.pages[1].type);
   EXPECT_EQ(std::vector<std::string>{"photo.png"}, log.skipped);
+  EXPECT_EQ((std::vector<std::string>{"0123456789ABCDEF0123456789ABCDEF", "unknown",
+                                      "FEDCBA9876543210FEDCBA9876543210"}),
+            log.keys);
 
   ASSERT_EQ(3u, log.errors.size());
   EXPECT_EQ("chapters/one two.tex:8: Undefined control sequence. (figure chapters/my figs/b:2.eps)",

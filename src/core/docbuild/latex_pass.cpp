@@ -171,6 +171,8 @@ LatexPass ReadLatexOutput(const BuildPaths& paths, std::vector<std::string> inpu
       if (!InsideByName(FsPath(input), paths.work) &&
           std::find(pass.inputs.begin(), pass.inputs.end(), input) == pass.inputs.end())
         pass.inputs.push_back(std::move(input));
+    for (std::string& input : InputsAfter(text, PathText(paths.bodyMarker)))
+      if (!InsideByName(FsPath(input), paths.work)) pass.body.push_back(std::move(input));
   }
   for (UndefinedName& undefined : pass.log.undefined)
     if (!undefined.figure.empty())

@@ -17,6 +17,8 @@ struct LatexPass {
   LatexLog log;  // figure names normalised
   /// Every file latex read outside the build directory.
   std::vector<std::string> inputs;
+  /// Those of `inputs` latex read only after \begin{document}, by the order its recorder gives.
+  std::vector<std::string> body;
   /// LaTeX errors, or latex stopped before the end of the document.
   bool errors = false;
   std::vector<BuildMessage> messages;

@@ -1,5 +1,6 @@
 #include "docbuild/recorder.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <unordered_set>
@@ -40,5 +41,12 @@ std::vector<std::string> Recorded(std::string_view fls, std::string_view kind) {
 std::vector<std::string> RecordedInputs(std::string_view fls) { return Recorded(fls, "INPUT "); }
 
 std::vector<std::string> RecordedOutputs(std::string_view fls) { return Recorded(fls, "OUTPUT "); }
+
+std::vector<std::string> InputsAfter(std::string_view fls, std::string_view marker) {
+  std::vector<std::string> inputs = RecordedInputs(fls);
+  const auto at = std::find(inputs.begin(), inputs.end(), marker);
+  if (at == inputs.end()) return {};
+  return std::vector<std::string>(at + 1, inputs.end());
+}
 
 }  // namespace kolvane

@@ -11,6 +11,10 @@ namespace kolvane {
 /// be written with "\" (MiKTeX) or "/" (TeX Live), with a drive letter or without.
 std::vector<std::string> RecordedInputs(std::string_view fls);
 
+/// The files of RecordedInputs first read after the file `marker` (absolute, normalised, as
+/// RecordedInputs names it); none where the run never read it.
+std::vector<std::string> InputsAfter(std::string_view fls, std::string_view marker);
+
 /// The files the run wrote, in the same form.
 std::vector<std::string> RecordedOutputs(std::string_view fls);
 

@@ -23,6 +23,29 @@ TEST(RecorderTest, InputsAbsoluteOnceEach) {
 #endif
 }
 
+TEST(RecorderTest, InputsAfterTheMarkerAreThoseFirstReadAfterIt) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX absolute paths; Windows normalises them with backslashes";
+#else
+  const std::string_view fls =
+      "PWD /doc\n"
+      "INPUT main.tex\n"
+      "INPUT kolvane-body.tex\n"
+      "INPUT macros.tex\n"
+      "INPUT main.kolvane/companion/kolvane-body.tex\n"
+      "INPUT macros.tex\n"
+      "INPUT chap/one.tex\n"
+      "INPUT fig.eps\n";
+  EXPECT_EQ((std::vector<std::string>{"/doc/chap/one.tex", "/doc/fig.eps"}),
+            InputsAfter(fls, "/doc/main.kolvane/companion/kolvane-body.tex"))
+      << "a file read in the preamble and again in the body counts as the preamble's, and a "
+         "document's own file of the marker's name is no marker";
+  EXPECT_EQ(std::vector<std::string>(), InputsAfter("PWD /doc\nINPUT main.tex\n",
+                                                    "/doc/main.kolvane/companion/kolvane-body.tex"))
+      << "a run that never reached the body";
+#endif
+}
+
 TEST(RecorderTest, OutputsApartFromInputs) {
 #ifdef _WIN32
   GTEST_SKIP() << "POSIX absolute paths; Windows normalises them with backslashes";

@@ -5,6 +5,7 @@
 
 #include "docbuild/build_hook_text.h"
 #include "docbuild/file_hash.h"
+#include "docbuild/key_tex_text.h"
 #include "docbuild/tex_tools.h"
 #include "platform/process_runner.h"
 #include "platform/utf8_path.h"
@@ -21,7 +22,7 @@ std::string IdentityText(const ToolIdentity& tool) {
 }  // namespace
 
 std::string BuildFingerprint() {
-  return HashBytes(std::string(KOLVANE_VERSION) + "\n" + kBuildHookTex);
+  return HashBytes(std::string(KOLVANE_VERSION) + "\n" + kBuildHookTex + "\n" + kKeyTex);
 }
 
 ToolIdentity IdentifyTool(const std::string& name) {

@@ -10,7 +10,8 @@ namespace kolvane {
 // another kolvane or with another latex, dvips or Ghostscript never counts as up to date and
 // never reuses a page another Ghostscript made.
 
-/// Changes whenever kolvane's own part of the run changes: its version and the hook.
+/// Changes whenever kolvane's own part of the run changes: its version, the hook and the code of
+/// the keys.
 std::string BuildFingerprint();
 
 /// The program a tool's name starts: where PATH finds it, its size and its time. Taken without

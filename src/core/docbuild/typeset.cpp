@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,10 +10,14 @@
 #include "docbuild/bibliography_run.h"
 #include "docbuild/build_dir.h"
 #include "docbuild/build_paths.h"
+#include "docbuild/build_state.h"
+#include "docbuild/file_hash.h"
 #include "docbuild/latex_log.h"
 #include "docbuild/path_inside.h"
+#include "docbuild/prose_path.h"
 #include "docbuild/recorder.h"
 #include "docbuild/tex_tools.h"
+#include "docbuild/tool_identity.h"
 #include "docbuild/typeset_record.h"
 #include "platform/disk.h"
 #include "platform/utf8_path.h"
@@ -77,6 +82,75 @@ std::vector<FileStamp> TypesetFiles(std::string_view fls, const std::vector<std:
   return stamps;
 }
 
+/// Runs pdflatex once, on the document's own auxiliary files, with the companion package; fills
+/// the step's log, record and changed files, or its errors.
+void RunPdflatex(const TexTools& tools, const BuildOptions& options, PdflatexStep& step) {
+  const BuildPaths& paths = tools.paths;
+  auto fail = [&step](std::string text) {
+    step.errors.push_back({BuildMessage::Kind::kError, std::move(text)});
+  };
+  step.typeset = false;
+  std::string error;
+  if (!BuildDir(paths).WriteTexFiles(error)) return fail(error);
+  // The auxiliary files the last pdflatex run read or wrote; before the first, those an earlier
+  // run's record names.
+  const fs::path recorder = paths.dir / FsPath(paths.stem + ".fls");
+  if (step.auxFiles.empty())
+    if (std::string fls, ignored; ReadWholeFile(PathText(recorder), fls, ignored))
+      step.auxFiles = AuxiliaryFiles(fls, paths.dir, paths.work);
+  // The companion package stands alone in a directory searched first, so that pdflatex reads
+  // the document's own .aux and .toc, never the latex run's copies beside them; where kpathsea
+  // cannot search it, the package is named by its path.
+  const std::string companion =
+      KpathseaCanSearch(paths.companionDir)
+          ? "\\RequirePackage{kolvane}"
+          : TexCommand("RequirePackage",
+                       "./" + GenericPathText(paths.companionDir.lexically_relative(paths.dir)) +
+                           "/kolvane");
+  Program pdflatex = tools.Tool(
+      {"pdflatex", "-interaction=nonstopmode", "-recorder", "-file-line-error",
+       "-jobname=" + paths.stem, companion + TexInput(PathText(paths.master.filename()))},
+      "pdflatex");
+  pdflatex.environment.push_back(SearchPathFirst("TEXINPUTS", paths.companionDir));
+  const FileHashes before = HashEach(step.auxFiles);
+  const ProgramResult ran = tools.runner.RunOne(pdflatex, options.cancel);
+  ++step.runs;
+  if (ran.cancelled) {
+    step.figures.cancelled = true;
+    return;
+  }
+  if (std::string why = ToolFailure(pdflatex, ran, "pdflatex", false); !why.empty())
+    return fail(why);
+  const fs::path logFile = paths.dir / FsPath(paths.stem + ".log");
+  if (!ReadWholeFile(PathText(logFile), step.log, error))
+    return fail("pdflatex wrote no log: " + error);
+  const LatexLog parsed = ParseLatexLog(step.log);
+  if (!parsed.errors.empty() || ran.exitCode != 0) {
+    for (const LogError& latexError : parsed.errors)
+      step.errors.push_back({BuildMessage::Kind::kLatexError, FormatError(latexError)});
+    return fail("pdflatex failed (exit status " + std::to_string(ran.exitCode) + "); see " +
+                PathText(logFile));
+  }
+  if (!ReadWholeFile(PathText(recorder), step.fls, error))
+    return fail("pdflatex wrote no record of its files: " + error);
+  step.auxFiles = AuxiliaryFiles(step.fls, paths.dir, paths.work);
+  step.changed = ChangedFiles(step.auxFiles, before, HashEach(step.auxFiles));
+  step.typeset = true;
+}
+
+/// The state the build directory keeps once pdflatex's keys show the figures unchanged: the
+/// last build's, with the edited files stamped as they are; nothing where the keys must not
+/// judge (see CheckProsePath), or the last build holds as it is and Build says so at no cost.
+std::optional<BuildState> ProsePathState(const BuildPaths& paths) {
+  const std::optional<BuildState> state = BuildDir(paths).LoadState();
+  if (!state) return std::nullopt;
+  const TexToolIdentities tools = IdentifyTexTools();
+  if (UpToDate(*state, BuildFingerprint(), tools)) return std::nullopt;
+  ProsePath prose = CheckProsePath(*state, BuildFingerprint(), tools, PathText(paths.master));
+  if (!prose.possible) return std::nullopt;
+  return std::move(prose.restamped);
+}
+
 /// The loop of BuildAndTypeset, on the record the last run left, which it brings up to date.
 TypesetResult Typeset(const BuildOptions& options, const BuildEvents& events, ProcessRunner& runner,
                       const BuildPaths& paths, TypesetRecord& record) {
@@ -110,96 +184,59 @@ TypesetResult Typeset(const BuildOptions& options, const BuildEvents& events, Pr
     BuildEvents collecting;
     collecting.progress = events.progress;
     collecting.message = [&round](const BuildMessage& message) { round.push_back(message); };
-    result.figures = Build(options, collecting, runner);
+    bool upToDate = false, settled = false, bound = false, earlyCancelled = false;
+    const PdflatexStep step =
+        TypesetWithFiguresRight(options, collecting, runner, [&](const BuildResult& figures) {
+          // Every file the last run read holds what it held, the figures' PDFs and figures.tex
+          // among them: another run would typeset the same document.
+          upToDate = result.passes == 0 && !WroteAFigure(figures) && StillTypeset(record);
+          settled = result.passes > 0 && !rerun && !WroteAFigure(figures);
+          bound = result.passes == kMaxPasses;
+          const bool runs = !upToDate && !settled && !bound;
+          // latexmk's order: a database edited since the last run goes through bibtex first, so
+          // that the first pdflatex run reads the new .bbl instead of a second one. A failure
+          // here may be the old .aux files' (a database the document no longer names): pdflatex
+          // writes them anew, and bibtex runs again after it and says what still fails.
+          if (runs && result.passes == 0 && !lastFls.empty())
+            earlyCancelled =
+                RunBibliographyAndIndex(tools, lastFls, auxFiles, toolInputs).cancelled;
+          return runs && !earlyCancelled;
+        });
+    if (earlyCancelled) {
+      result.figures.cancelled = true;
+      return result;
+    }
+    result.figures = step.figures;
     if (!result.figures.upToDate || result.passes == 0) said = std::move(round);
+    result.passes += step.runs;
     if (!result.figures.ok || result.figures.cancelled) {
       tell();
       return result;
     }
-    // Every file the last run read holds what it held, the figures' PDFs and figures.tex
-    // among them: another run would typeset the same document.
-    if (result.passes == 0 && !WroteAFigure(result.figures) && StillTypeset(record)) {
+    if (upToDate) {
       tell();
       result.typeset = result.upToDate = true;
       return result;
     }
-    if (result.passes > 0 && !rerun && !WroteAFigure(result.figures)) break;
-    if (result.passes == kMaxPasses) {
+    if (settled) break;
+    if (bound) {
       tell();
       say(BuildMessage::Kind::kWarning, "the references did not settle after " +
                                             std::to_string(kMaxPasses) + " pdflatex runs" +
                                             KeptChanging(changed, paths.dir));
       return result;
     }
-
-    // latexmk's order: a database edited since the last run goes through bibtex first, so that
-    // the first pdflatex run reads the new .bbl instead of a second one. A failure here may be
-    // the old .aux files' (a database the document no longer names): pdflatex writes them anew,
-    // and bibtex runs again after it and says what still fails.
-    if (result.passes == 0 && !lastFls.empty() &&
-        RunBibliographyAndIndex(tools, lastFls, auxFiles, toolInputs).cancelled) {
-      result.figures.cancelled = true;
-      return result;
-    }
-
-    std::string error;
-    if (!BuildDir(paths).WriteTexFiles(error)) {
+    if (!step.errors.empty() || !step.typeset) {
       tell();
-      say(BuildMessage::Kind::kError, error);
-      return result;
-    }
-    // The companion package stands alone in a directory searched first, so that pdflatex reads
-    // the document's own .aux and .toc, never the latex run's copies beside them; where kpathsea
-    // cannot search it, the package is named by its path.
-    const std::string companion =
-        KpathseaCanSearch(paths.companionDir)
-            ? "\\RequirePackage{kolvane}"
-            : TexCommand("RequirePackage",
-                         "./" + GenericPathText(paths.companionDir.lexically_relative(paths.dir)) +
-                             "/kolvane");
-    Program pdflatex = tools.Tool(
-        {"pdflatex", "-interaction=nonstopmode", "-recorder", "-file-line-error",
-         "-jobname=" + paths.stem, companion + TexInput(PathText(paths.master.filename()))},
-        "pdflatex");
-    pdflatex.environment.push_back(SearchPathFirst("TEXINPUTS", paths.companionDir));
-    const FileHashes before = HashEach(auxFiles);
-    const ProgramResult ran = runner.RunOne(pdflatex, options.cancel);
-    ++result.passes;
-    if (ran.cancelled) {
-      result.figures.cancelled = true;
-      return result;
-    }
-    if (std::string why = ToolFailure(pdflatex, ran, "pdflatex", false); !why.empty()) {
-      tell();
-      say(BuildMessage::Kind::kError, why);
-      return result;
-    }
-    const fs::path logFile = paths.dir / FsPath(paths.stem + ".log");
-    std::string log;
-    if (!ReadWholeFile(PathText(logFile), log, error)) {
-      say(BuildMessage::Kind::kError, "pdflatex wrote no log: " + error);
-      return result;
-    }
-    const LatexLog parsed = ParseLatexLog(log);
-    if (!parsed.errors.empty() || ran.exitCode != 0) {
-      tell();
-      for (const LogError& latexError : parsed.errors)
-        say(BuildMessage::Kind::kLatexError, FormatError(latexError));
-      say(BuildMessage::Kind::kError, "pdflatex failed (exit status " +
-                                          std::to_string(ran.exitCode) + "); see " +
-                                          PathText(logFile));
-      return result;
-    }
-    if (!ReadWholeFile(PathText(recorder), fls, error)) {
-      tell();
-      say(BuildMessage::Kind::kError, "pdflatex wrote no record of its files: " + error);
+      for (const BuildMessage& message : step.errors) say(message.kind, message.text);
       return result;
     }
     // latexmk's rule: another run while a file the run reads back changed over this one. Its
-    // .aux may now define what a label refers to: the next build of the figures sees it, and
-    // starts no tool when nothing they read changed.
-    auxFiles = AuxiliaryFiles(fls, paths.dir, paths.work);
-    const BibliographyRun bibliography = RunBibliographyAndIndex(tools, fls, auxFiles, toolInputs);
+    // .aux may now define what a label refers to: the next step's figures see it, and start no
+    // tool when nothing they read changed.
+    fls = step.fls;
+    const BibliographyRun bibliography =
+        RunBibliographyAndIndex(tools, fls, step.auxFiles, toolInputs);
     if (bibliography.cancelled) {
       result.figures.cancelled = true;
       return result;
@@ -210,11 +247,11 @@ TypesetResult Typeset(const BuildOptions& options, const BuildEvents& events, Pr
       return result;
     }
     databases = bibliography.databases;
-    changed = ChangedFiles(auxFiles, before, HashEach(auxFiles));
+    changed = step.changed;
     for (const std::string& written : bibliography.changed)
       if (std::find(changed.begin(), changed.end(), written) == changed.end())
         changed.push_back(written);
-    rerun = !changed.empty() || AsksForRerun(log);
+    rerun = !changed.empty() || AsksForRerun(step.log);
   }
   tell();
   result.typeset = true;
@@ -223,6 +260,57 @@ TypesetResult Typeset(const BuildOptions& options, const BuildEvents& events, Pr
 }
 
 }  // namespace
+
+PdflatexStep TypesetWithFiguresRight(const BuildOptions& options, const BuildEvents& events,
+                                     ProcessRunner& runner,
+                                     const std::function<bool(const BuildResult&)>& runNeeded) {
+  const BuildPaths paths = BuildPathsFor(options.master);
+  const TexTools tools{paths, runner, options.verbose, options.cancel};
+  PdflatexStep step;
+  auto build = [&] {
+    step.figures = Build(options, events, runner);
+    return step.figures.ok && !step.figures.cancelled;
+  };
+  std::optional<BuildState> restamped;
+  {
+    // Held while the keys are read and the state saved, but never across Build, which takes
+    // the lock itself.
+    BuildDir dir(paths);
+    std::string error;
+    if (dir.Open(error)) restamped = ProsePathState(paths);
+    if (restamped) {
+      step.figures = UpToDateResult(*restamped);
+      if (runNeeded && !runNeeded(step.figures)) {
+        step.skipped = true;
+        return step;
+      }
+      RunPdflatex(tools, options, step);
+      if (!step.typeset) return step;
+      if (KeysMatch(restamped->keys, ParseLatexLog(step.log).keys)) {
+        step.byKeys = true;
+        if (!dir.SaveState(*restamped, error))
+          step.errors.push_back({BuildMessage::Kind::kError, error});
+        return step;
+      }
+    }
+  }
+  if (restamped) {
+    // A use looks otherwise than the figures were built for: built now, on the document as
+    // pdflatex just left it, and shown by another run where that changed what it shows.
+    const std::string companionBefore = HashOfFile(PathText(paths.companionData));
+    if (!build()) return step;
+    if (!WroteAFigure(step.figures) && HashOfFile(PathText(paths.companionData)) == companionBefore)
+      return step;
+  } else {
+    if (!build()) return step;
+    if (runNeeded && !runNeeded(step.figures)) {
+      step.skipped = true;
+      return step;
+    }
+  }
+  RunPdflatex(tools, options, step);
+  return step;
+}
 
 TypesetResult BuildAndTypeset(const BuildOptions& options, const BuildEvents& events,
                               ProcessRunner& runner) {
