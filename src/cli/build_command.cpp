@@ -7,9 +7,11 @@
 #include <functional>
 #include <ostream>
 
+#include "build_summary.h"
 #include "docbuild/build.h"
 #include "docbuild/typeset.h"
 #include "platform/utf8_path.h"
+#include "tool_tally.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -85,17 +87,6 @@ std::string LineFor(const BuildMessage& message) {
       break;
   }
   return "kolvane: " + message.text;
-}
-
-/// The last line: how many of the graphics latex found were made. None where latex never read
-/// the document; where it stopped before the end, the count says so, and is never "0 of 0".
-std::string CountLine(const BuildResult& result) {
-  if (!result.counted) return "";
-  const std::string count =
-      std::to_string(result.made) + " of " + std::to_string(result.total) + " figures made";
-  if (!result.stoppedEarly) return "kolvane: " + count;
-  if (result.total == 0) return "kolvane: no figure made: latex stopped before the first";
-  return "kolvane: " + count + " before latex stopped";
 }
 
 std::atomic<Cancellation*> stopRequests{nullptr};
@@ -184,6 +175,7 @@ int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::
   }
 
   ProgressLine progress(err, terminal && !options.quiet && !options.verbose);
+  FiguresBuilt built;
   BuildEvents events;
   events.progress = [&progress](BuildStage stage, int done, int total) {
     progress.Show(StageName(stage), done, total);
@@ -192,6 +184,7 @@ int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::
     progress.Clear();
     say(LineFor(message));
   };
+  events.finished = [&built](const BuildResult& result) { AddBuild(built, result); };
   StopOnSignals stop;
   BuildOptions buildOptions;
   buildOptions.cancel = &stop.cancellation;
@@ -200,30 +193,30 @@ int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::
   buildOptions.force = options.force;
   buildOptions.verbose = options.verbose;
   buildOptions.timeout = options.timeout;
+  ToolTally tally(SystemRunner());
   if (options.pdf) {
-    const TypesetResult typeset = BuildAndTypeset(buildOptions, events);
+    const TypesetResult typeset = BuildAndTypeset(buildOptions, events, tally);
     progress.Clear();
     const BuildResult& result = typeset.figures;
     if (result.cancelled) return Stopped(say);
     if (!result.ok || !typeset.typeset || !options.quiet) {
-      if (typeset.upToDate) say("kolvane: nothing changed since the last build");
-      if (const std::string count = CountLine(result); !count.empty()) say(count);
-      const std::string pdf = PathText(FsPath(options.master).stem()) + ".pdf";
+      const std::string figures = FiguresLine(built, tally.Tools());
       if (typeset.upToDate)
-        say("kolvane: " + pdf + " up to date (no pdflatex run)");
-      else if (typeset.typeset)
-        say("kolvane: " + pdf + " typeset (" + std::to_string(typeset.passes) + " pdflatex run" +
-            (typeset.passes == 1 ? "" : "s") + ")");
+        say("kolvane: " + figures + "; pdflatex not needed");
+      else if (!figures.empty())
+        say("kolvane: " + figures);
+      if (typeset.typeset && !typeset.upToDate)
+        say("kolvane: " + TypesetLine(PathText(FsPath(options.master).stem()) + ".pdf",
+                                      typeset.passes, tally.Tools()));
     }
     return result.ok && typeset.typeset ? 0 : 1;
   }
-  const BuildResult result = Build(buildOptions, events);
+  const BuildResult result = Build(buildOptions, events, tally);
   progress.Clear();
   if (result.cancelled) return Stopped(say);
-  if (!result.ok || !options.quiet) {
-    if (result.upToDate) say("kolvane: nothing changed since the last build");
-    if (const std::string count = CountLine(result); !count.empty()) say(count);
-  }
+  if (!result.ok || !options.quiet)
+    if (const std::string figures = FiguresLine(built, tally.Tools()); !figures.empty())
+      say("kolvane: " + figures);
   return result.ok ? 0 : 1;
 }
 

@@ -264,7 +264,9 @@ void Run::Remember(const BuildState& previous, const TexToolIdentities& tools, s
 }  // namespace
 
 BuildResult Build(const BuildOptions& options, const BuildEvents& events, ProcessRunner& runner) {
-  return Run(options, events, runner).Go();
+  BuildResult result = Run(options, events, runner).Go();
+  if (events.finished) events.finished(result);
+  return result;
 }
 
 bool CleanBuild(const std::string& master, std::string& message) {

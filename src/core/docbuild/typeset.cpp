@@ -108,6 +108,7 @@ TypesetResult Typeset(const BuildOptions& options, const BuildEvents& events, Pr
     std::vector<BuildMessage> round;
     BuildEvents collecting;
     collecting.progress = events.progress;
+    collecting.finished = events.finished;
     collecting.message = [&round](const BuildMessage& message) { round.push_back(message); };
     result.figures = Build(options, collecting, runner);
     if (!result.figures.upToDate || result.passes == 0) said = std::move(round);
