@@ -38,6 +38,7 @@ CLI::App* AddBuildCommand(CLI::App& app, BuildCommandOptions& options) {
   build->add_flag("--force", options.force, "Replace PDFs that kolvane did not write");
   build->add_flag("--quiet,-q", options.quiet, "Print nothing but errors");
   build->add_flag("--verbose,-v", options.verbose, "Show the output of the TeX tools");
+  build->add_flag("--explain", options.explain, "Say why each TeX tool runs");
   build->add_flag("--pdf", options.pdf,
                   "Then typeset the document with pdflatex and the companion package, as often "
                   "as its references need");
@@ -83,6 +84,8 @@ std::string LineFor(const BuildMessage& message) {
       return message.text;
     case BuildMessage::Kind::kWarning:
       return "kolvane: warning: " + message.text;
+    case BuildMessage::Kind::kExplain:
+      return "kolvane: explain: " + message.text;
     case BuildMessage::Kind::kError:
       break;
   }
@@ -180,7 +183,8 @@ int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::
   events.progress = [&progress](BuildStage stage, int done, int total) {
     progress.Show(StageName(stage), done, total);
   };
-  events.message = [&progress, &say](const BuildMessage& message) {
+  events.message = [&progress, &say, &options](const BuildMessage& message) {
+    if (message.kind == BuildMessage::Kind::kExplain && !options.explain) return;
     progress.Clear();
     say(LineFor(message));
   };

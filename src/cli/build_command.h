@@ -16,6 +16,7 @@ struct BuildCommandOptions {
   bool force = false;
   bool quiet = false;
   bool verbose = false;
+  bool explain = false;  // why each tool runs
   bool clean = false;
   bool cleanPdf = false;
   bool pdf = false;

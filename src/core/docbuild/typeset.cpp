@@ -34,14 +34,27 @@ bool WroteAFigure(const BuildResult& figures) {
       [](const FigureReport& report) { return report.outcome == FigureOutcome::kMade; });
 }
 
+/// "FILE, ...", each relative to the document.
+std::string NamesOf(const std::vector<std::string>& files, const fs::path& documentDir) {
+  std::string names;
+  for (const std::string& file : files)
+    names += (names.empty() ? "" : ", ") + RelativeText(FsPath(file), documentDir);
+  return names;
+}
+
+/// "FILE, ... was rewritten" of the figures' PDFs the build wrote anew, for --explain.
+std::string Rewritten(const BuildResult& figures) {
+  std::string names;
+  for (const FigureReport& report : figures.figures)
+    if (report.outcome == FigureOutcome::kMade) names += (names.empty() ? "" : ", ") + report.pdf;
+  return names + " was rewritten";
+}
+
 /// "; FILE, ... kept changing" for the warning of a loop that did not settle, the files named
 /// relative to the document; nothing where only the log asked for another run.
 std::string KeptChanging(const std::vector<std::string>& changed, const fs::path& documentDir) {
   if (changed.empty()) return "";
-  std::string names;
-  for (const std::string& file : changed)
-    names += (names.empty() ? "" : ", ") + RelativeText(FsPath(file), documentDir);
-  return "; " + names + " kept changing";
+  return "; " + NamesOf(changed, documentDir) + " kept changing";
 }
 
 }  // namespace
@@ -96,6 +109,7 @@ TypesetResult Typeset(const BuildOptions& options, const BuildEvents& events, Pr
   if (std::string fls, ignored; ReadWholeFile(PathText(recorder), fls, ignored))
     auxFiles = AuxiliaryFiles(fls, paths.dir, paths.work);
   std::vector<std::string> changed;
+  std::string rerunWhy;  // why pdflatex runs again, for --explain
   ToolInputs& toolInputs = record.toolInputs;
   std::string fls;
   std::vector<std::string> databases;
@@ -109,7 +123,13 @@ TypesetResult Typeset(const BuildOptions& options, const BuildEvents& events, Pr
     BuildEvents collecting;
     collecting.progress = events.progress;
     collecting.finished = events.finished;
-    collecting.message = [&round](const BuildMessage& message) { round.push_back(message); };
+    collecting.message = [&round, &events](const BuildMessage& message) {
+      // Why a tool runs is told in the order the tools run.
+      if (message.kind != BuildMessage::Kind::kExplain)
+        round.push_back(message);
+      else if (events.message)
+        events.message(message);
+    };
     result.figures = Build(options, collecting, runner);
     if (!result.figures.upToDate || result.passes == 0) said = std::move(round);
     if (!result.figures.ok || result.figures.cancelled) {
@@ -153,6 +173,10 @@ TypesetResult Typeset(const BuildOptions& options, const BuildEvents& events, Pr
         "pdflatex");
     pdflatex.environment.push_back(SearchPathFirst("TEXINPUTS", paths.companionDir));
     const FileHashes before = HashEach(auxFiles);
+    say(BuildMessage::Kind::kExplain,
+        "pdflatex runs: " + (WroteAFigure(result.figures) ? Rewritten(result.figures)
+                             : result.passes == 0         ? WhyNotTypeset(record, paths.dir)
+                                                          : rerunWhy));
     const ProgramResult ran = runner.RunOne(pdflatex, options.cancel);
     ++result.passes;
     if (ran.cancelled) {
@@ -200,11 +224,14 @@ TypesetResult Typeset(const BuildOptions& options, const BuildEvents& events, Pr
       return result;
     }
     databases = bibliography.databases;
+    for (const std::string& why : bibliography.explained) say(BuildMessage::Kind::kExplain, why);
     changed = ChangedFiles(auxFiles, before, HashEach(auxFiles));
     for (const std::string& written : bibliography.changed)
       if (std::find(changed.begin(), changed.end(), written) == changed.end())
         changed.push_back(written);
     rerun = !changed.empty() || AsksForRerun(log);
+    rerunWhy = changed.empty() ? "its log asks for another run"
+                               : NamesOf(changed, paths.dir) + " changed over the last run";
   }
   tell();
   result.typeset = true;
