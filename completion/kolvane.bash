@@ -12,7 +12,7 @@ _kolvane() {
     case $prev in
       -j | --jobs | --timeout) return ;;  # a number of the user's choice
     esac
-    options="-h --help -j --jobs --timeout --force -q --quiet -v --verbose --explain --pdf --clean --clean-pdf"
+    options="-h --help -j --jobs --timeout --force -q --quiet -v --verbose --explain --pdf --watch --clean --clean-pdf"
   else
     case $prev in
       --target)

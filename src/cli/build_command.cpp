@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -10,8 +11,10 @@
 #include "build_summary.h"
 #include "docbuild/build.h"
 #include "docbuild/typeset.h"
+#include "platform/file_watcher.h"
 #include "platform/utf8_path.h"
 #include "tool_tally.h"
+#include "watched_files.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -42,6 +45,8 @@ CLI::App* AddBuildCommand(CLI::App& app, BuildCommandOptions& options) {
   build->add_flag("--pdf", options.pdf,
                   "Then typeset the document with pdflatex and the companion package, as often "
                   "as its references need");
+  build->add_flag("--watch", options.watch,
+                  "Then build again whenever a file the build read changes, until Ctrl-C");
   build->add_flag("--clean", options.clean, "Remove the build directory and stop");
   build->add_flag("--clean-pdf", options.cleanPdf, "Remove the PDFs kolvane wrote and stop");
   build->add_option("MASTER", options.master, "The document's master .tex file")->required();
@@ -153,30 +158,20 @@ class StopOnSignals {
 };
 #endif
 
+// How long the files stay unchanged before a change is built: an editor's save and a `make`
+// write several files one after another.
+constexpr std::chrono::milliseconds kSettle{300};
+
 /// The exit status of a build a signal stopped, as a shell reports a program INT ended.
 int Stopped(const std::function<void(const std::string&)>& say) {
   say("kolvane: stopped; the tools it started were ended");
   return 130;
 }
 
-}  // namespace
-
-int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::ostream& err,
-                    bool terminal) {
-  (void)out;
+/// One build, as the options ask: its messages and its last line on `err`; the exit status.
+int BuildOnce(const BuildCommandOptions& options, std::ostream& err, bool terminal,
+              const Cancellation& cancel) {
   auto say = [&err](const std::string& line) { err << line << '\n'; };
-  if (options.clean || options.cleanPdf) {
-    bool ok = true;
-    auto sayOwn = [&say](const std::string& line) { say("kolvane: " + line); };
-    if (options.cleanPdf) ok = CleanBuildPdfs(options.master, sayOwn) && ok;
-    std::string message;
-    if (options.clean && !CleanBuild(options.master, message)) {
-      say("kolvane: " + message);
-      ok = false;
-    }
-    return ok ? 0 : 1;
-  }
-
   ProgressLine progress(err, terminal && !options.quiet && !options.verbose);
   FiguresBuilt built;
   BuildEvents events;
@@ -189,9 +184,8 @@ int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::
     say(LineFor(message));
   };
   events.finished = [&built](const BuildResult& result) { AddBuild(built, result); };
-  StopOnSignals stop;
   BuildOptions buildOptions;
-  buildOptions.cancel = &stop.cancellation;
+  buildOptions.cancel = &cancel;
   buildOptions.master = options.master;
   buildOptions.jobs = options.jobs;
   buildOptions.force = options.force;
@@ -222,6 +216,53 @@ int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::
     if (const std::string figures = FiguresLine(built, tally.Tools()); !figures.empty())
       say("kolvane: " + figures);
   return result.ok ? 0 : 1;
+}
+
+}  // namespace
+
+int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::ostream& err,
+                    bool terminal) {
+  (void)out;
+  auto say = [&err](const std::string& line) { err << line << '\n'; };
+  if (options.clean || options.cleanPdf) {
+    bool ok = true;
+    auto sayOwn = [&say](const std::string& line) { say("kolvane: " + line); };
+    if (options.cleanPdf) ok = CleanBuildPdfs(options.master, sayOwn) && ok;
+    std::string message;
+    if (options.clean && !CleanBuild(options.master, message)) {
+      say("kolvane: " + message);
+      ok = false;
+    }
+    return ok ? 0 : 1;
+  }
+
+  StopOnSignals stop;
+  if (!options.watch) return BuildOnce(options, err, terminal, stop.cancellation);
+  FileWatcher watcher;
+  for (;;) {
+    const auto started = fs::file_time_type::clock::now();
+    const int status = BuildOnce(options, err, terminal, stop.cancellation);
+    if (stop.cancellation.Requested()) return status;
+    const auto ended = fs::file_time_type::clock::now();
+    const std::vector<std::string> files = FilesToWatch(options.master);
+    if (std::string error; !watcher.Watch(files, error)) {
+      say("kolvane: " + error);
+      return 1;
+    }
+    // A save while the tools ran is built at once.
+    std::vector<std::string> changed = EditedBetween(files, started, ended, options.pdf);
+    if (changed.empty()) {
+      if (!options.quiet)
+        say("kolvane: watching " + std::to_string(files.size()) + " files; Ctrl-C ends");
+      changed = watcher.Wait(std::chrono::hours(24), kSettle, &stop.cancellation);
+      if (stop.cancellation.Requested()) {
+        say("kolvane: stopped watching");
+        return 130;
+      }
+    }
+    if (!options.quiet && !changed.empty())
+      say("kolvane: " + ChangedLine(changed, options.master) + "; building again");
+  }
 }
 
 }  // namespace kolvane

@@ -20,6 +20,7 @@ struct BuildCommandOptions {
   bool clean = false;
   bool cleanPdf = false;
   bool pdf = false;
+  bool watch = false;  // build again after each change, until stopped
 };
 
 /// Declares `kolvane build` and its options on `app`; the values land in `options`.
