@@ -2,14 +2,19 @@
 
 #include <CLI/CLI.hpp>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <ostream>
 
+#include "build_summary.h"
 #include "docbuild/build.h"
 #include "docbuild/typeset.h"
+#include "platform/file_watcher.h"
 #include "platform/utf8_path.h"
+#include "tool_tally.h"
+#include "watched_files.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -36,6 +41,7 @@ CLI::App* AddBuildCommand(CLI::App& app, BuildCommandOptions& options) {
   build->add_flag("--force", options.force, "Replace PDFs that kolvane did not write");
   build->add_flag("--quiet,-q", options.quiet, "Print nothing but errors");
   build->add_flag("--verbose,-v", options.verbose, "Show the output of the TeX tools");
+  build->add_flag("--explain", options.explain, "Say why each TeX tool runs");
   CLI::Option* pdf =
       build->add_flag("--pdf", options.pdf,
                       "Then typeset the document with pdflatex and the companion package, as "
@@ -47,6 +53,8 @@ CLI::App* AddBuildCommand(CLI::App& app, BuildCommandOptions& options) {
                    "beside the master)")
       ->type_name("DIR")
       ->excludes(pdf);
+  build->add_flag("--watch", options.watch,
+                  "Then build again whenever a file the build read changes, until Ctrl-C");
   build->add_flag("--clean", options.clean, "Remove the build directory and stop");
   build->add_flag("--clean-pdf", options.cleanPdf, "Remove the PDFs kolvane wrote and stop");
   build->add_option("MASTER", options.master, "The document's master .tex file")->required();
@@ -89,21 +97,12 @@ std::string LineFor(const BuildMessage& message) {
       return message.text;
     case BuildMessage::Kind::kWarning:
       return "kolvane: warning: " + message.text;
+    case BuildMessage::Kind::kExplain:
+      return "kolvane: explain: " + message.text;
     case BuildMessage::Kind::kError:
       break;
   }
   return "kolvane: " + message.text;
-}
-
-/// The last line: how many of the graphics latex found were made. None where latex never read
-/// the document; where it stopped before the end, the count says so, and is never "0 of 0".
-std::string CountLine(const BuildResult& result) {
-  if (!result.counted) return "";
-  const std::string count =
-      std::to_string(result.made) + " of " + std::to_string(result.total) + " figures made";
-  if (!result.stoppedEarly) return "kolvane: " + count;
-  if (result.total == 0) return "kolvane: no figure made: latex stopped before the first";
-  return "kolvane: " + count + " before latex stopped";
 }
 
 std::atomic<Cancellation*> stopRequests{nullptr};
@@ -167,10 +166,65 @@ class StopOnSignals {
 };
 #endif
 
+// How long the files stay unchanged before a change is built: an editor's save and a `make`
+// write several files one after another.
+constexpr std::chrono::milliseconds kSettle{300};
+
 /// The exit status of a build a signal stopped, as a shell reports a program INT ended.
 int Stopped(const std::function<void(const std::string&)>& say) {
   say("kolvane: stopped; the tools it started were ended");
   return 130;
+}
+
+/// One build, as the options ask: its messages and its last line on `err`; the exit status.
+int BuildOnce(const BuildCommandOptions& options, std::ostream& err, bool terminal,
+              const Cancellation& cancel) {
+  auto say = [&err](const std::string& line) { err << line << '\n'; };
+  ProgressLine progress(err, terminal && !options.quiet && !options.verbose);
+  FiguresBuilt built;
+  BuildEvents events;
+  events.progress = [&progress](BuildStage stage, int done, int total) {
+    progress.Show(StageName(stage), done, total);
+  };
+  events.message = [&progress, &say, &options](const BuildMessage& message) {
+    if (message.kind == BuildMessage::Kind::kExplain && !options.explain) return;
+    progress.Clear();
+    say(LineFor(message));
+  };
+  events.finished = [&built](const BuildResult& result) { AddBuild(built, result); };
+  BuildOptions buildOptions;
+  buildOptions.cancel = &cancel;
+  buildOptions.master = options.master;
+  buildOptions.jobs = options.jobs;
+  buildOptions.force = options.force;
+  buildOptions.verbose = options.verbose;
+  buildOptions.timeout = options.timeout;
+  buildOptions.auxDir = options.auxDir;
+  ToolTally tally(SystemRunner());
+  if (options.pdf) {
+    const TypesetResult typeset = BuildAndTypeset(buildOptions, events, tally);
+    progress.Clear();
+    const BuildResult& result = typeset.figures;
+    if (result.cancelled) return Stopped(say);
+    if (!result.ok || !typeset.typeset || !options.quiet) {
+      const std::string figures = FiguresLine(built, tally.Tools());
+      if (typeset.upToDate)
+        say("kolvane: " + figures + "; pdflatex not needed");
+      else if (!figures.empty())
+        say("kolvane: " + figures);
+      if (typeset.typeset && !typeset.upToDate)
+        say("kolvane: " + TypesetLine(PathText(FsPath(options.master).stem()) + ".pdf",
+                                      typeset.passes, tally.Tools()));
+    }
+    return result.ok && typeset.typeset ? 0 : 1;
+  }
+  const BuildResult result = Build(buildOptions, events, tally);
+  progress.Clear();
+  if (result.cancelled) return Stopped(say);
+  if (!result.ok || !options.quiet)
+    if (const std::string figures = FiguresLine(built, tally.Tools()); !figures.empty())
+      say("kolvane: " + figures);
+  return result.ok ? 0 : 1;
 }
 
 }  // namespace
@@ -191,49 +245,33 @@ int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::
     return ok ? 0 : 1;
   }
 
-  ProgressLine progress(err, terminal && !options.quiet && !options.verbose);
-  BuildEvents events;
-  events.progress = [&progress](BuildStage stage, int done, int total) {
-    progress.Show(StageName(stage), done, total);
-  };
-  events.message = [&progress, &say](const BuildMessage& message) {
-    progress.Clear();
-    say(LineFor(message));
-  };
   StopOnSignals stop;
-  BuildOptions buildOptions;
-  buildOptions.cancel = &stop.cancellation;
-  buildOptions.master = options.master;
-  buildOptions.jobs = options.jobs;
-  buildOptions.force = options.force;
-  buildOptions.verbose = options.verbose;
-  buildOptions.timeout = options.timeout;
-  buildOptions.auxDir = options.auxDir;
-  if (options.pdf) {
-    const TypesetResult typeset = BuildAndTypeset(buildOptions, events);
-    progress.Clear();
-    const BuildResult& result = typeset.figures;
-    if (result.cancelled) return Stopped(say);
-    if (!result.ok || !typeset.typeset || !options.quiet) {
-      if (typeset.upToDate) say("kolvane: nothing changed since the last build");
-      if (const std::string count = CountLine(result); !count.empty()) say(count);
-      const std::string pdf = PathText(FsPath(options.master).stem()) + ".pdf";
-      if (typeset.upToDate)
-        say("kolvane: " + pdf + " up to date (no pdflatex run)");
-      else if (typeset.typeset)
-        say("kolvane: " + pdf + " typeset (" + std::to_string(typeset.passes) + " pdflatex run" +
-            (typeset.passes == 1 ? "" : "s") + ")");
+  if (!options.watch) return BuildOnce(options, err, terminal, stop.cancellation);
+  FileWatcher watcher;
+  for (;;) {
+    const auto started = fs::file_time_type::clock::now();
+    const int status = BuildOnce(options, err, terminal, stop.cancellation);
+    if (stop.cancellation.Requested()) return status;
+    const auto ended = fs::file_time_type::clock::now();
+    const std::vector<std::string> files = FilesToWatch(options.master);
+    if (std::string error; !watcher.Watch(files, error)) {
+      say("kolvane: " + error);
+      return 1;
     }
-    return result.ok && typeset.typeset ? 0 : 1;
+    // A save while the tools ran is built at once.
+    std::vector<std::string> changed = EditedBetween(files, started, ended, options.pdf);
+    if (changed.empty()) {
+      if (!options.quiet)
+        say("kolvane: watching " + std::to_string(files.size()) + " files; Ctrl-C ends");
+      changed = watcher.Wait(std::chrono::hours(24), kSettle, &stop.cancellation);
+      if (stop.cancellation.Requested()) {
+        say("kolvane: stopped watching");
+        return 130;
+      }
+    }
+    if (!options.quiet && !changed.empty())
+      say("kolvane: " + ChangedLine(changed, options.master) + "; building again");
   }
-  const BuildResult result = Build(buildOptions, events);
-  progress.Clear();
-  if (result.cancelled) return Stopped(say);
-  if (!result.ok || !options.quiet) {
-    if (result.upToDate) say("kolvane: nothing changed since the last build");
-    if (const std::string count = CountLine(result); !count.empty()) say(count);
-  }
-  return result.ok ? 0 : 1;
 }
 
 }  // namespace kolvane

@@ -17,9 +17,11 @@ struct BuildCommandOptions {
   bool force = false;
   bool quiet = false;
   bool verbose = false;
+  bool explain = false;  // why each tool runs
   bool clean = false;
   bool cleanPdf = false;
   bool pdf = false;
+  bool watch = false;  // build again after each change, until stopped
 };
 
 /// Declares `kolvane build` and its options on `app`; the values land in `options`.

@@ -289,6 +289,51 @@ TEST(CliTest, RunWithoutTheStartDirectoryIsRefused) {
 #endif
 }
 
+TEST(CliTest, WatchBuildsAgainAfterASaveUntilStopped) {
+#ifdef _WIN32
+  GTEST_SKIP() << "stops kolvane by TERM";
+#else
+  test::ScopedTempDir dir("kolvane watch");
+  const fs::path master = dir.path() / "main.tex";
+  test::WriteFile(
+      master,
+      "\\documentclass{article}\n\\usepackage{graphicx}\n\\begin{document}\nx\n\\end{document}\n");
+  Program kolvane;
+  kolvane.argv = {KOLVANE_EXE, "build", "--watch", "--explain", master.string()};
+  kolvane.output = Program::Output::kLines;
+  Cancellation stop;
+  std::vector<std::string> lines;
+  int waits = 0;
+  const ProgramResult result =
+      SystemRunner().RunOne(kolvane, &stop, [&](size_t, std::string_view line) {
+        lines.emplace_back(line);
+        if (!line.starts_with("kolvane: watching ")) return;
+        // Saved as an editor saves: another file renamed over the master.
+        if (++waits == 1) {
+          test::WriteFile(dir.path() / ".main.tex.new",
+                          "\\documentclass{article}\n\\usepackage{graphicx}\n\\begin{document}"
+                          "\ny\n\\end{document}\n");
+          fs::rename(dir.path() / ".main.tex.new", master);
+        } else {
+          stop.Request();
+        }
+      });
+  ASSERT_TRUE(result.started);
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_EQ((std::vector<std::string>{
+                "kolvane: explain: latex runs: there is no earlier build",
+                "kolvane: no EPS or PS figure (latex ran)",
+                "kolvane: watching " + lines.at(2).substr(18),
+                "kolvane: main.tex changed; building again",
+                "kolvane: explain: latex runs: main.tex changed",
+                "kolvane: no EPS or PS figure (latex ran)",
+                "kolvane: watching " + lines.at(6).substr(18),
+                "kolvane: stopped watching",
+            }),
+            lines);
+#endif
+}
+
 TEST(CliTest, AStoppedBuildEndsTheToolsItStarted) {
 #ifdef _WIN32
   GTEST_SKIP() << "sends TERM and looks for latex in /proc; the Windows form is "

@@ -31,6 +31,8 @@ void BuildProcess::Start(BuildOptions options) {
       Deliver(run, [this, stage, done, total] { emit Progress(stage, done, total); });
     };
     events.message = [this, run](const BuildMessage& message) {
+      // Why each tool ran is for the command line's --explain; the log keeps what went wrong.
+      if (message.kind == BuildMessage::Kind::kExplain) return;
       Deliver(run, [this, message] { emit Message(message); });
     };
     BuildResult result = Build(options, events, runner_);

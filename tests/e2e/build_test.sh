@@ -517,7 +517,7 @@ run_incremental() {
   [ "$status" = 0 ] || fail "the run with nothing to do exited with $status"
   [ ! -s "$calls" ] || fail "the run with nothing to do ran: $(tr '\n' ' ' <"$calls")"
   kept_as_is "" "the run with nothing to do"
-  [ "$(tail -n 1 "$work/err")" = "kolvane: $total of $total figures made" ] ||
+  [ "$(tail -n 1 "$work/err")" = "kolvane: $total figures up to date" ] ||
     fail "the run with nothing to do ended with: $(tail -n 1 "$work/err")"
   [ "$failures" = "$step" ] || show_output
 
@@ -533,6 +533,9 @@ run_incremental() {
   [ "$(calls_of latex)" = 0 ] || fail "the run after the edit ran latex"
   [ "$(calls_of dvips)" = 1 ] || fail "the run after the edit ran dvips $(calls_of dvips) times"
   [ "$(calls_of gs)" = 2 ] || fail "the run after the edit ran gs $(calls_of gs) times, not 2"
+  # (an added comment draws nothing new: its PDF holds the bytes it held)
+  [ "$(tail -n 1 "$work/err")" = "kolvane: $total figures unchanged (dvips, gs ran)" ] ||
+    fail "the run after the edit ended with: $(tail -n 1 "$work/err")"
   [ "$(mtime "$doc/$touched")" != "${times[$touched]}" ] || fail "$touched was not rewritten"
   kept_as_is "$touched" "the run after editing $edited.eps"
   while IFS= read -r entry; do
@@ -630,7 +633,7 @@ run_toolchange() {
     done < <(cat "$work/err" "$work/out")
     [ "$found" = 1 ] || fail "the run with the broken gs did not name ${pdf%.pdf}.eps's failure"
   done
-  [ "$(tail -n 1 "$work/err")" = "kolvane: 0 of $total figures made" ] ||
+  [ "$(tail -n 1 "$work/err")" = "kolvane: $total figures failed (dvips, gs ran)" ] ||
     fail "the run with the broken gs ended with: $(tail -n 1 "$work/err")"
   [ "$failures" = 0 ] || show_output
 
@@ -640,7 +643,7 @@ run_toolchange() {
   status=$?
   [ "$status" = 0 ] || fail "the run with the good gs back exited with $status"
   [ "$(calls_of gs)" -ge 1 ] || fail "the run with the good gs back ran no gs"
-  [ "$(tail -n 1 "$work/err")" = "kolvane: $total of $total figures made" ] ||
+  [ "$(tail -n 1 "$work/err")" = "kolvane: $total figures unchanged (latex, dvips, gs ran)" ] ||
     fail "the run with the good gs back ended with: $(tail -n 1 "$work/err")"
   for pdf in "${figures[@]}"; do
     [ "$(sha256sum <"$doc/$pdf")" = "${hashes[$pdf]}" ] || fail "$pdf differs from the first run's"

@@ -67,7 +67,7 @@ run_own() {
   local out
   out=$(cd "$own" && "$kolvane" build --pdf main.tex 2>&1) ||
     { fail "kolvane build --pdf failed:"$'\n'"$out"; return; }
-  [[ "$out" =~ \(([0-9]+)\ pdflatex\ runs?\) ]] && own_runs=${BASH_REMATCH[1]} || own_runs=0
+  [[ "$out" =~ \(([0-9]+)\ pdflatex\ runs?[,\)] ]] && own_runs=${BASH_REMATCH[1]} || own_runs=0
 }
 
 # `latexmk -pdf ARGS main.tex` in the latexmk copy; mk_runs is its count of pdflatex runs.

@@ -246,6 +246,9 @@ void TestMainWindow::buildShowsEveryFigure() {
     QVERIFY2(Find<QWidget>(*w.window.Form, name)->isEnabled(), name);
   QVERIFY(fs::exists(doc / "figs" / "a.pdf"));
   QVERIFY(fs::exists(doc / "figs" / "b.pdf"));
+  // Why each tool ran is the command line's to tell, when asked: the log keeps none of it.
+  QVERIFY2(!w.window.Form->FormLog->MemoLog->toPlainText().contains(QStringLiteral("latex runs")),
+           qPrintable(w.window.Form->FormLog->MemoLog->toPlainText()));
 
   const FigureGallery& gallery = *w.window.Gallery;
   QCOMPARE(gallery.count(), 2);

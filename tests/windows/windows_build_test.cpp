@@ -110,7 +110,7 @@ TEST_P(WindowsBuildInDirectoryTest, BuildsRebuildsAndCleans) {
   // Each page a group of its own, measured and written by two Ghostscript runs at once.
   Outcome o = Kolvane({"build", "--jobs", "4", master});
   EXPECT_EQ(0, o.status) << o.err;
-  EXPECT_EQ("kolvane: 2 of 2 figures made\n", o.err);
+  EXPECT_EQ("kolvane: 2 figures made (latex, dvips, gs ran)\n", o.err);
   std::vector<std::string> calls = w.NewCalls();
   EXPECT_EQ(
       (std::vector<std::string>{"latex", "dvips", "gswin64c", "gswin64c", "gswin64c", "gswin64c"}),
@@ -132,14 +132,14 @@ TEST_P(WindowsBuildInDirectoryTest, BuildsRebuildsAndCleans) {
 
   o = Kolvane({"build", master});
   EXPECT_EQ(0, o.status) << o.err;
-  EXPECT_EQ("kolvane: nothing changed since the last build\nkolvane: 2 of 2 figures made\n", o.err);
+  EXPECT_EQ("kolvane: 2 figures up to date\n", o.err);
   EXPECT_EQ(std::vector<std::string>{}, w.NewCalls());
 
   // A drawing changed within its box: latex's run still holds, its page alone is converted.
   test::WriteFile(w.doc() / "fig1.eps", std::string(kFigure) + "0 0 moveto 100 50 lineto\n");
   o = Kolvane({"build", "--jobs", "4", master});
   EXPECT_EQ(0, o.status) << o.err;
-  EXPECT_EQ("kolvane: 2 of 2 figures made\n", o.err);
+  EXPECT_EQ("kolvane: 1 figure made, 1 unchanged (dvips, gs ran)\n", o.err);
   EXPECT_EQ((std::vector<std::string>{"dvips", "gswin64c", "gswin64c"}), Tools(w.NewCalls()));
   EXPECT_NE(firstPdf, test::ReadFile(fig1));
 
@@ -170,7 +170,7 @@ TEST(WindowsBuildTest, MissingToolsAreNamed) {
        "kolvane: cannot run gs: not found on PATH\n"
        "kolvane: fig1.eps: not made: no page was converted\n"
        "kolvane: sub/fig2.eps: not made: no page was converted\n"
-       "kolvane: 0 of 2 figures made\n"},
+       "kolvane: 2 figures failed (latex, dvips ran)\n"},
   };
   for (const Case& c : cases) {
     BuildWorkspace w("J\xc3\xbcrgen M\xc3\xbcller", c.tools);

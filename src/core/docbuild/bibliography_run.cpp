@@ -29,9 +29,10 @@ class Runs {
   bool Run(const std::string& tool, const fs::path& file, const std::string& input,
            std::vector<std::string> argv, const fs::path& output, Failure failure) {
     const std::string key = tool + " " + RelativeText(file, tools_.paths.dir);
-    if (const auto last = lastInputs_.find(key);
-        last != lastInputs_.end() && last->second == input && fs::exists(output))
-      return true;
+    const auto last = lastInputs_.find(key);
+    if (last != lastInputs_.end() && last->second == input && fs::exists(output)) return true;
+    result.explained.push_back(tool + " runs for " + RelativeText(file, tools_.paths.dir) + ": " +
+                               WhyRun(tool, last == lastInputs_.end(), output));
     const std::string before = HashOfFile(PathText(output));
     const Program program = tools_.Tool(std::move(argv), tool);
     const ProgramResult ran = tools_.runner.RunOne(program, tools_.cancel);
@@ -56,6 +57,13 @@ class Runs {
   BibliographyRun result;
 
  private:
+  /// Why `tool` runs: for the `firstRun` for its file, for its `output` gone, or for its input.
+  std::string WhyRun(const std::string& tool, bool firstRun, const fs::path& output) const {
+    if (firstRun) return "it has not run for it before";
+    if (!fs::exists(output)) return RelativeText(output, tools_.paths.dir) + " is gone";
+    return tool == "bibtex" ? "its citations or databases changed" : "its input changed";
+  }
+
   const TexTools& tools_;
   ToolInputs& lastInputs_;
 };

@@ -13,6 +13,7 @@ struct BibliographyRun {
   std::vector<std::string> changed;    // the .bbl and .ind files the tools wrote with new content
   std::vector<std::string> databases;  // the .bib files bibtex reads, whether it ran or not
   std::string error;                   // why a tool failed; the document is not typeset
+  std::vector<std::string> explained;  // why each tool ran, for --explain
   bool cancelled = false;
 };
 

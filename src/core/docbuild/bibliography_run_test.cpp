@@ -74,12 +74,15 @@ TEST_F(BibliographyRunTest, BibtexRunsWhereItsInputChanged) {
   EXPECT_EQ(std::vector<std::string>{In("main.bbl")}, run.changed);
   EXPECT_EQ(std::vector<std::string>{In("refs.bib")}, run.databases);
   EXPECT_EQ("", run.error);
+  EXPECT_EQ(std::vector<std::string>{"bibtex runs for main.aux: it has not run for it before"},
+            run.explained);
 
   // Nothing bibtex reads changed: it does not run, and the databases are still named.
   runner.calls.clear();
   run = RunTools(aux);
   EXPECT_TRUE(runner.calls.empty());
   EXPECT_TRUE(run.changed.empty());
+  EXPECT_TRUE(run.explained.empty());
   EXPECT_EQ(std::vector<std::string>{In("refs.bib")}, run.databases);
 
   // A chapter's citation is the master's bibliography's input; a database edited is too. The
@@ -92,7 +95,15 @@ TEST_F(BibliographyRunTest, BibtexRunsWhereItsInputChanged) {
     run = RunTools(aux);
     EXPECT_EQ((std::vector<std::vector<std::string>>{{"bibtex", "main"}}), runner.calls);
     EXPECT_TRUE(run.changed.empty());
+    EXPECT_EQ(std::vector<std::string>{"bibtex runs for main.aux: its citations or databases "
+                                       "changed"},
+              run.explained);
   }
+
+  // Its output gone, it runs again for that.
+  fs::remove(FsPath(In("main.bbl")));
+  run = RunTools(aux);
+  EXPECT_EQ(std::vector<std::string>{"bibtex runs for main.aux: main.bbl is gone"}, run.explained);
 
   // A chapter with a database of its own has its own bibtex run.
   Write("chap/intro.aux", "\\relax\n\\citation{other}\n\\bibdata{refs}\n");

@@ -132,6 +132,7 @@ class Run {
   void Say(BuildMessage message) {
     if (events_.message) events_.message(message);
   }
+  void Explain(std::string why) { Say({BuildMessage::Kind::kExplain, std::move(why)}); }
   void Say(std::vector<BuildMessage> messages) {
     for (BuildMessage& message : messages) Say(std::move(message));
   }
@@ -156,7 +157,8 @@ BuildResult Run::Go() {
   const BuildState previous = PreviousState(dir_, paths_);
   // Taken without starting a tool: a changed latex, dvips or Ghostscript is a change.
   const TexToolIdentities toolsNow = IdentifyTexTools();
-  if (UpToDate(previous, FingerprintFor(paths_), toolsNow)) return UpToDateResult(previous);
+  const std::string why = WhyNotUpToDate(previous, FingerprintFor(paths_), toolsNow, paths_.dir);
+  if (why.empty()) return UpToDateResult(previous);
 
   // What is saved from now on may not have reached the tools: a file changed since counts as
   // not built.
@@ -165,6 +167,7 @@ BuildResult Run::Go() {
   std::vector<std::string> drawings;
   const std::optional<std::vector<std::string>> unchanged =
       OnlyDrawingsChanged(paths_, dir_, previous, toolsNow.latex, drawings);
+  Explain(unchanged ? "latex not run: its last run still holds; " + why : "latex runs: " + why);
   LatexPass latex =
       unchanged ? ReadLatexOutput(paths_, *unchanged) : RunLatexPass(tools_, options_.timeout);
   Say(std::move(latex.messages));
@@ -294,7 +297,9 @@ void Run::Remember(const BuildState& previous, const TexToolIdentities& tools, s
 }  // namespace
 
 BuildResult Build(const BuildOptions& options, const BuildEvents& events, ProcessRunner& runner) {
-  return Run(options, events, runner).Go();
+  BuildResult result = Run(options, events, runner).Go();
+  if (events.finished) events.finished(result);
+  return result;
 }
 
 BuildResult UpToDateResult(const BuildState& state) {

@@ -25,11 +25,15 @@ struct BuildOptions {
   const Cancellation* cancel = nullptr;
 };
 
+struct BuildResult;
+
 struct BuildEvents {
   /// A stage begins or moves on.
   std::function<void(BuildStage stage, int done, int total)> progress;
   /// An error or a warning, always shown.
   std::function<void(const BuildMessage& message)> message;
+  /// A build of the figures ended (`--pdf` builds them before and after each pdflatex run).
+  std::function<void(const BuildResult& result)> finished;
 };
 
 struct BuildResult {

@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <sstream>
+#include <tuple>
 
 #include "docbuild/file_hash.h"
+#include "docbuild/path_inside.h"
 #include "docbuild/versioned_lines.h"
 #include "platform/utf8_path.h"
 
@@ -179,12 +181,27 @@ bool ParseState(const std::string& text, const std::string& documentDir, BuildSt
 
 bool UpToDate(const BuildState& state, const std::string& fingerprint,
               const TexToolIdentities& tools) {
-  if (!state.complete || state.fingerprint != fingerprint || !(state.tools == tools)) return false;
+  return WhyNotUpToDate(state, fingerprint, tools, {}).empty();
+}
+
+std::string WhyNotUpToDate(const BuildState& state, const std::string& fingerprint,
+                           const TexToolIdentities& tools, const fs::path& documentDir) {
+  if (state.fingerprint.empty()) return "there is no earlier build";
+  if (state.fingerprint != fingerprint) return "kolvane's part changed";
+  for (const auto& [name, before, now] :
+       {std::tuple{"latex", &state.tools.latex, &tools.latex},
+        std::tuple{"dvips", &state.tools.dvips, &tools.dvips},
+        std::tuple{"Ghostscript", &state.tools.ghostscript, &tools.ghostscript}})
+    if (!(*before == *now)) return std::string("the ") + name + " on PATH changed";
+  if (!state.complete) return "the last build left work undone";
+  auto name = [&documentDir](const FileStamp& stamp) {
+    return RelativeText(FsPath(stamp.path), documentDir);
+  };
   for (const auto& stamp : state.inputs)
-    if (!StillTheSame(stamp)) return false;
+    if (!StillTheSame(stamp)) return name(stamp) + " changed";
   for (const auto& stamp : state.outputs)
-    if (!StillTheSame(stamp)) return false;
-  return true;
+    if (!StillTheSame(stamp)) return name(stamp) + ", which kolvane wrote, changed or is gone";
+  return "";
 }
 
 }  // namespace kolvane

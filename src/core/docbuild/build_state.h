@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -83,5 +84,12 @@ bool ParseState(const std::string& text, const std::string& documentDir, BuildSt
 /// as it wrote it.
 bool UpToDate(const BuildState& state, const std::string& fingerprint,
               const TexToolIdentities& tools);
+
+/// The first reason UpToDate finds that the build has work, for `--explain`: "there is no
+/// earlier build", "kolvane's part changed", "the latex on PATH changed", "chap/a.tex
+/// changed" (relative to `documentDir` where inside it) ...; empty where it is up to date.
+std::string WhyNotUpToDate(const BuildState& state, const std::string& fingerprint,
+                           const TexToolIdentities& tools,
+                           const std::filesystem::path& documentDir);
 
 }  // namespace kolvane

@@ -133,15 +133,25 @@ TEST(BuildStateTest, UpToDateNeedsACompleteRunAndUnchangedFiles) {
 
   const TexToolIdentities tools = state.tools;
   EXPECT_TRUE(UpToDate(state, "f", tools));
-  EXPECT_FALSE(UpToDate(state, "other version", tools));
+  EXPECT_EQ("", WhyNotUpToDate(state, "f", tools, dir.path()));
+  // Each reason that it is not, as --explain gives it, and UpToDate agreeing.
+  auto why = [&](const TexToolIdentities& now, const std::string& fingerprint = "f") {
+    EXPECT_FALSE(UpToDate(state, fingerprint, now));
+    return WhyNotUpToDate(state, fingerprint, now, dir.path());
+  };
+  EXPECT_EQ("there is no earlier build", WhyNotUpToDate(BuildState(), "f", tools, dir.path()));
+  EXPECT_EQ("kolvane's part changed", why(tools, "other version"));
   TexToolIdentities otherGhostscript = tools;
   otherGhostscript.ghostscript = {"/opt/gs/bin/gs", 1, 2};
-  EXPECT_FALSE(UpToDate(state, "f", otherGhostscript));
+  EXPECT_EQ("the Ghostscript on PATH changed", why(otherGhostscript));
   state.complete = false;
-  EXPECT_FALSE(UpToDate(state, "f", tools));
+  EXPECT_EQ("the last build left work undone", why(tools));
   state.complete = true;
   fs::remove(output);
-  EXPECT_FALSE(UpToDate(state, "f", tools)) << "a PDF that is gone is made again";
+  EXPECT_EQ("fig.pdf, which kolvane wrote, changed or is gone", why(tools))
+      << "a PDF that is gone is made again";
+  test::WriteFile(input, "\\documentclass{book}");
+  EXPECT_EQ("main.tex changed", why(tools));
 }
 
 }  // namespace

@@ -40,7 +40,10 @@ struct TwoFigureBuild {
     options.force = force;
     BuildEvents events;
     messages.clear();
-    events.message = [this](const BuildMessage& message) { messages.push_back(message.text); };
+    explained.clear();
+    events.message = [this](const BuildMessage& message) {
+      (message.kind == BuildMessage::Kind::kExplain ? explained : messages).push_back(message.text);
+    };
     tools.calls.clear();
     return kolvane::Build(options, events, tools);
   }
@@ -53,6 +56,7 @@ struct TwoFigureBuild {
   test::EpsDocument doc{{"a.eps", "chap/b.eps"}};
   test::FakeTexRunner tools;
   std::vector<std::string> messages;
+  std::vector<std::string> explained;  // why each tool ran
 };
 
 std::vector<FigureOutcome> OutcomesOf(const BuildResult& result) {
@@ -298,16 +302,25 @@ TEST(BuildStagesTest, AnEditOfADrawingThatKeepsItsBoxRunsNoLatex) {
     const char* name;
     std::string edited;  // the second graphic's new text
     std::vector<std::string> tools;
+    const char* latex;  // why latex ran or did not, as --explain says
+    const char* dvips;
   } cases[] = {
       {"the same box",
        "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 50\n% moved a line\n",
-       {"dvips", "gs", "gs", "gs", "gs"}},
+       {"dvips", "gs", "gs", "gs", "gs"},
+       "latex not run: its last run still holds; chap/b.eps changed",
+       "dvips runs over the whole DVI: the last conversion's pages cannot stand in for the "
+       "others"},
       {"another box",
        "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 120 50\n",
-       {"latex", "dvips", "gs", "gs", "gs", "gs"}},
+       {"latex", "dvips", "gs", "gs", "gs", "gs"},
+       "latex runs: chap/b.eps changed",
+       "dvips runs over the whole DVI: latex wrote it"},
       {"a box at the end",
        "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: (atend)\n",
-       {"latex", "dvips", "gs", "gs", "gs", "gs"}},
+       {"latex", "dvips", "gs", "gs", "gs", "gs"},
+       "latex runs: chap/b.eps changed",
+       "dvips runs over the whole DVI: latex wrote it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -318,6 +331,9 @@ TEST(BuildStagesTest, AnEditOfADrawingThatKeepsItsBoxRunsNoLatex) {
     test::WriteFile(build.doc.dir.path() / "chap/b.eps", c.edited);
     EXPECT_TRUE(build.Build().ok);
     EXPECT_EQ(c.tools, build.tools.Names());
+    EXPECT_EQ((std::vector<std::string>{c.latex, c.dvips,
+                                        "Ghostscript runs for 2 pages: their PostScript changed"}),
+              build.explained);
   }
   // A .tex file that changed needs latex, whatever the graphics did.
   TwoFigureBuild build;
@@ -374,6 +390,14 @@ TEST(BuildStagesTest, AnEditOfADrawingRunsDvipsAndGhostscriptOnItsPageAlone) {
     const BuildResult result = build.Build();
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(c.tools, build.tools.Names());
+    if (c.alone) {
+      EXPECT_EQ((std::vector<std::string>{
+                    "latex not run: its last run still holds; chap/b.eps changed",
+                    "dvips runs over page 2: only its drawing changed",
+                    "Ghostscript runs for 1 page: its PostScript changed; 1 taken from the page "
+                    "cache"}),
+                build.explained);
+    }
     const std::vector<std::string>& dvips = build.tools.calls.front().argv;
     EXPECT_EQ(c.alone, std::find(dvips.begin(), dvips.end(), "=2") != dvips.end());
     EXPECT_EQ(test::DeliveredPdf(build.tools.pagePdfs[0]),
@@ -392,12 +416,21 @@ TEST(BuildStagesTest, AnotherToolOnPathBuildsAgainAndSoDoesTheOneBefore) {
     bool fails;                               // on every call
     bool drawingEdited;                       // as well, keeping its box
     std::vector<std::string> runs, runsBack;  // the tools started with it, then without it
+    const char* why;                          // what --explain says of latex with it
   } cases[] = {
       // The pages' PostScript is as it was: they come from the cache.
-      {"latex", "latex", false, false, {"latex", "dvips"}, {"latex", "dvips"}},
-      {"dvips", "dvips", false, false, everyPage, everyPage},
+      {"latex",
+       "latex",
+       false,
+       false,
+       {"latex", "dvips"},
+       {"latex", "dvips"},
+       "latex runs: the latex on PATH changed"},
+      {"dvips", "dvips", false, false, everyPage, everyPage,
+       "latex not run: its last run still holds; the dvips on PATH changed"},
       // The other page is not kept as the dvips before made it.
-      {"dvips, with a drawing edited", "dvips", false, true, everyPage, everyPage},
+      {"dvips, with a drawing edited", "dvips", false, true, everyPage, everyPage,
+       "latex not run: its last run still holds; the dvips on PATH changed"},
       // Nothing comes from the earlier Ghostscript's cache; the build that failed is not
       // complete, so the one after runs latex again.
       {"a Ghostscript that fails",
@@ -405,7 +438,8 @@ TEST(BuildStagesTest, AnotherToolOnPathBuildsAgainAndSoDoesTheOneBefore) {
        true,
        false,
        everyPage,
-       {"latex", "dvips", "gs", "gs", "gs", "gs"}},
+       {"latex", "dvips", "gs", "gs", "gs", "gs"},
+       "latex not run: its last run still holds; the Ghostscript on PATH changed"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -427,6 +461,8 @@ TEST(BuildStagesTest, AnotherToolOnPathBuildsAgainAndSoDoesTheOneBefore) {
       const BuildResult result = build.Build();
       EXPECT_FALSE(result.upToDate);
       EXPECT_EQ(c.runs, build.tools.Names());
+      ASSERT_FALSE(build.explained.empty());
+      EXPECT_EQ(c.why, build.explained.front());
       const std::vector<std::string>& dvips = build.tools.calls.at(c.runs.front() == "latex").argv;
       EXPECT_EQ(dvips.end(), std::find(dvips.begin(), dvips.end(), "=2")) << "every page";
       if (c.fails) {
@@ -683,7 +719,9 @@ TEST(BuildStagesTest, AMasterNamePdflatexCannotTakeIsRefusedAndBracesAreTaken) {
     options.master = master.string();
     std::vector<std::string> messages;
     BuildEvents events;
-    events.message = [&messages](const BuildMessage& message) { messages.push_back(message.text); };
+    events.message = [&messages](const BuildMessage& message) {
+      if (message.kind != BuildMessage::Kind::kExplain) messages.push_back(message.text);
+    };
     const BuildResult result = kolvane::Build(options, events, build.tools);
     if (*c.why != '\0') {
       EXPECT_EQ(std::vector<std::string>{"pdflatex cannot take the name \"" + std::string(c.name) +
@@ -916,7 +954,9 @@ Outcome BuildQuietly(const std::string& master) {
   BuildOptions options;
   options.master = master;
   BuildEvents events;
-  events.message = [&run](const BuildMessage& message) { run.messages.push_back(message.text); };
+  events.message = [&run](const BuildMessage& message) {
+    if (message.kind != BuildMessage::Kind::kExplain) run.messages.push_back(message.text);
+  };
   run.result = Build(options, events);
   return run;
 }

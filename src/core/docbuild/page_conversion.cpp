@@ -126,6 +126,28 @@ StoredPage CutAndStore(const PageCache& cache, const DrawnPage& drawn, const Box
   return stored;
 }
 
+/// Why dvips runs over `range`, for --explain.
+std::string DvipsReason(const DvipsRange& range, const std::vector<size_t>& changed) {
+  if (range.last == range.first && range.last > 0)
+    return "dvips runs over page " + std::to_string(range.first) + ": only its drawing changed";
+  if (range.last > 0)
+    return "dvips runs over pages " + std::to_string(range.first) + " to " +
+           std::to_string(range.last) + ": only their drawings changed";
+  return changed.empty() ? "dvips runs over the whole DVI: latex wrote it"
+                         : "dvips runs over the whole DVI: the last conversion's pages cannot "
+                           "stand in for the others";
+}
+
+/// Why Ghostscript runs for `converted` pages and not for `cached` ones, for --explain.
+std::string GsReason(size_t converted, size_t cached) {
+  const std::string taken =
+      cached == 0 ? "" : "; " + std::to_string(cached) + " taken from the page cache";
+  if (converted == 0) return "Ghostscript not run: the page cache holds every page" + taken;
+  return "Ghostscript runs for " + std::to_string(converted) +
+         (converted == 1 ? " page: its PostScript changed" : " pages: their PostScript changed") +
+         taken;
+}
+
 }  // namespace
 
 PageSplit ConvertPages(const TexTools& tools, const std::vector<PageUse>& uses, int jobs,
@@ -144,6 +166,7 @@ PageSplit ConvertPages(const TexTools& tools, const std::vector<PageUse>& uses, 
   const std::string dviHash = HashOfFile(PathText(paths.dvi));
   const LastConversion last = LastConversionOf(cache, lookup, dviHash, toolsKey);
   const DvipsRange range = DvipsRangeFor(uses, last, changed);
+  split.messages.push_back({BuildMessage::Kind::kExplain, DvipsReason(range, changed)});
 
   const DvipsRun dvips = RunDvips(tools, range.first, range.last);
   split.reads = dvips.reads;
@@ -189,8 +212,12 @@ PageSplit ConvertPages(const TexTools& tools, const std::vector<PageUse>& uses, 
     split.messages.push_back({BuildMessage::Kind::kError, error});
 
   if (entering) entering(BuildStage::kConverting);
-  const GsPass pass =
-      RunGsPass(tools, postscript, GroupsOf(PagesToConvert(keys, cached), jobs), jobs);
+  const std::vector<size_t> toConvert = PagesToConvert(keys, cached);
+  const size_t shown = static_cast<size_t>(
+      std::count_if(keys.begin(), keys.end(), [](const std::string& key) { return !key.empty(); }));
+  split.messages.push_back(
+      {BuildMessage::Kind::kExplain, GsReason(toConvert.size(), shown - toConvert.size())});
+  const GsPass pass = RunGsPass(tools, postscript, GroupsOf(toConvert, jobs), jobs);
 
   // Each page drawn is cut to its ink and put in the cache.
   for (size_t page = 0; page < pages; ++page) {

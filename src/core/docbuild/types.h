@@ -40,9 +40,10 @@ enum class BuildStage { kLatex, kDvips, kConverting, kWriting };
 const char* StageName(BuildStage stage);
 
 /// A line for the user. Front ends add their own prefix to kolvane's own lines; LaTeX's
-/// errors are shown as `file:line: message (figure ...)`, as they stand.
+/// errors are shown as `file:line: message (figure ...)`, as they stand. An explanation says
+/// why a tool runs (`kolvane build --explain`), and is shown only where it was asked for.
 struct BuildMessage {
-  enum class Kind { kLatexError, kError, kWarning };
+  enum class Kind { kLatexError, kError, kWarning, kExplain };
   BuildMessage() = default;
   BuildMessage(Kind kindOf, std::string textOf, std::string figureOf = {})
       : kind(kindOf), text(std::move(textOf)), figure(std::move(figureOf)) {}

@@ -39,14 +39,27 @@ bool WroteAFigure(const BuildResult& figures) {
       [](const FigureReport& report) { return report.outcome == FigureOutcome::kMade; });
 }
 
+/// "FILE, ...", each relative to the document.
+std::string NamesOf(const std::vector<std::string>& files, const fs::path& documentDir) {
+  std::string names;
+  for (const std::string& file : files)
+    names += (names.empty() ? "" : ", ") + RelativeText(FsPath(file), documentDir);
+  return names;
+}
+
+/// "FILE, ... was rewritten" of the figures' PDFs the build wrote anew, for --explain.
+std::string Rewritten(const BuildResult& figures) {
+  std::string names;
+  for (const FigureReport& report : figures.figures)
+    if (report.outcome == FigureOutcome::kMade) names += (names.empty() ? "" : ", ") + report.pdf;
+  return names + " was rewritten";
+}
+
 /// "; FILE, ... kept changing" for the warning of a loop that did not settle, the files named
 /// relative to the document; nothing where only the log asked for another run.
 std::string KeptChanging(const std::vector<std::string>& changed, const fs::path& documentDir) {
   if (changed.empty()) return "";
-  std::string names;
-  for (const std::string& file : changed)
-    names += (names.empty() ? "" : ", ") + RelativeText(FsPath(file), documentDir);
-  return "; " + names + " kept changing";
+  return "; " + NamesOf(changed, documentDir) + " kept changing";
 }
 
 }  // namespace
@@ -171,6 +184,7 @@ TypesetResult Typeset(const BuildOptions& options, const BuildEvents& events, Pr
   if (std::string ignored; ReadWholeFile(PathText(recorder), lastFls, ignored))
     auxFiles = AuxiliaryFiles(lastFls, paths.dir, paths.work);
   std::vector<std::string> changed;
+  std::string rerunWhy;  // why pdflatex runs again, for --explain
   ToolInputs& toolInputs = record.toolInputs;
   std::string fls;
   std::vector<std::string> databases;
@@ -183,7 +197,14 @@ TypesetResult Typeset(const BuildOptions& options, const BuildEvents& events, Pr
     std::vector<BuildMessage> round;
     BuildEvents collecting;
     collecting.progress = events.progress;
-    collecting.message = [&round](const BuildMessage& message) { round.push_back(message); };
+    collecting.finished = events.finished;
+    collecting.message = [&round, &events](const BuildMessage& message) {
+      // Why a tool runs is told in the order the tools run.
+      if (message.kind != BuildMessage::Kind::kExplain)
+        round.push_back(message);
+      else if (events.message)
+        events.message(message);
+    };
     bool upToDate = false, settled = false, bound = false, earlyCancelled = false;
     const PdflatexStep step =
         TypesetWithFiguresRight(options, collecting, runner, [&](const BuildResult& figures) {
@@ -197,9 +218,17 @@ TypesetResult Typeset(const BuildOptions& options, const BuildEvents& events, Pr
           // that the first pdflatex run reads the new .bbl instead of a second one. A failure
           // here may be the old .aux files' (a database the document no longer names): pdflatex
           // writes them anew, and bibtex runs again after it and says what still fails.
-          if (runs && result.passes == 0 && !lastFls.empty())
-            earlyCancelled =
-                RunBibliographyAndIndex(tools, lastFls, auxFiles, toolInputs).cancelled;
+          if (runs && result.passes == 0 && !lastFls.empty()) {
+            const BibliographyRun early =
+                RunBibliographyAndIndex(tools, lastFls, auxFiles, toolInputs);
+            for (const std::string& why : early.explained) say(BuildMessage::Kind::kExplain, why);
+            earlyCancelled = early.cancelled;
+          }
+          if (runs && !earlyCancelled)
+            say(BuildMessage::Kind::kExplain,
+                "pdflatex runs: " + (WroteAFigure(figures) ? Rewritten(figures)
+                                     : result.passes == 0  ? WhyNotTypeset(record, paths.dir)
+                                                           : rerunWhy));
           return runs && !earlyCancelled;
         });
     if (earlyCancelled) {
@@ -247,11 +276,14 @@ TypesetResult Typeset(const BuildOptions& options, const BuildEvents& events, Pr
       return result;
     }
     databases = bibliography.databases;
+    for (const std::string& why : bibliography.explained) say(BuildMessage::Kind::kExplain, why);
     changed = step.changed;
     for (const std::string& written : bibliography.changed)
       if (std::find(changed.begin(), changed.end(), written) == changed.end())
         changed.push_back(written);
     rerun = !changed.empty() || AsksForRerun(step.log);
+    rerunWhy = changed.empty() ? "its log asks for another run"
+                               : NamesOf(changed, paths.dir) + " changed over the last run";
   }
   tell();
   result.typeset = true;

@@ -2,7 +2,9 @@
 
 #include <sstream>
 
+#include "docbuild/path_inside.h"
 #include "docbuild/versioned_lines.h"
+#include "platform/utf8_path.h"
 
 namespace kolvane {
 namespace {
@@ -60,11 +62,14 @@ bool ParseTypesetRecord(const std::string& text, const std::filesystem::path& do
   return true;
 }
 
-bool StillTypeset(const TypesetRecord& record) {
-  if (!record.settled || record.files.empty()) return false;
+bool StillTypeset(const TypesetRecord& record) { return WhyNotTypeset(record, {}).empty(); }
+
+std::string WhyNotTypeset(const TypesetRecord& record, const std::filesystem::path& documentDir) {
+  if (record.files.empty()) return "no earlier --pdf run typeset the document";
+  if (!record.settled) return "the last --pdf run did not settle";
   for (const FileStamp& stamp : record.files)
-    if (!StillTheSame(stamp)) return false;
-  return true;
+    if (!StillTheSame(stamp)) return RelativeText(FsPath(stamp.path), documentDir) + " changed";
+  return "";
 }
 
 }  // namespace kolvane

@@ -42,4 +42,8 @@ bool ParseTypesetRecord(const std::string& text, const std::filesystem::path& do
 /// True when the last run settled and every file it recorded still holds what it held.
 bool StillTypeset(const TypesetRecord& record);
 
+/// Why StillTypeset does not hold, for `--explain`: "no earlier --pdf run typeset the document",
+/// "main.aux changed" (relative to `documentDir` where inside it) ...; empty where it holds.
+std::string WhyNotTypeset(const TypesetRecord& record, const std::filesystem::path& documentDir);
+
 }  // namespace kolvane

@@ -67,16 +67,22 @@ TEST(TypesetRecordTest, StillTypesetWhileEveryFileHoldsWhatItHeld) {
   ASSERT_TRUE(StampFile(pdf, record.files[1]));
   EXPECT_TRUE(StillTypeset(record));
 
+  EXPECT_EQ("", WhyNotTypeset(record, dir.path()));
+
   TypesetRecord unsettled = record;
   unsettled.settled = false;
   EXPECT_FALSE(StillTypeset(unsettled));
+  EXPECT_EQ("the last --pdf run did not settle", WhyNotTypeset(unsettled, dir.path()));
   EXPECT_FALSE(StillTypeset(TypesetRecord{true, {}, {}}));
+  EXPECT_EQ("no earlier --pdf run typeset the document",
+            WhyNotTypeset(TypesetRecord{true, {}, {}}, dir.path()));
 
   // Rewritten with the same bytes, as pdflatex writes an .aux again: still the same.
   ASSERT_TRUE(WriteExactFile(aux, "\\relax\n", error)) << error;
   EXPECT_TRUE(StillTypeset(record));
   ASSERT_TRUE(WriteExactFile(pdf, "%PDF-1.7\n", error)) << error;
   EXPECT_FALSE(StillTypeset(record));
+  EXPECT_EQ("main.pdf changed", WhyNotTypeset(record, dir.path()));
   fs::remove(FsPath(pdf));
   EXPECT_FALSE(StillTypeset(record));
 }
