@@ -11,17 +11,23 @@ The routes run interleaved (each repetition runs every route once, in an order t
 from one repetition to the next) and the table shows medians in seconds.
 
 "pdflatex alone" is one pdflatex pass on the already converted kolvane build copy: what an
-author pays anyway, and what a kolvane build rerun is compared against.
+author pays anyway, and what a kolvane build rerun is compared against. "kolvane build --pdf"
+is the one command that makes the figures and typesets with the companion package.
 
 A pdflatex route gets as many pdflatex passes as it takes until its PDF shows every label
 (at most 3); the passes each route needed are listed below the table.
 
-The routes that convert figures one by one (kolvane build and pstool) are also timed after an
-edit of one figure: its EPS drawn with thicker lines (its bounding box kept), then one of its
-labels set in bold in the master file; each with the pdflatex run that shows it (pstool does
-not see an edited label, so its EPS is touched, as its users must). --heavy adds
-a scatter of 5,000 dots to every figure. Every final PDF is
-read with pdftotext: each of the 4N labels must be there and no raw tag may be left. A route
+The routes that convert figures one by one (kolvane build, with and without --pdf, and pstool)
+are also timed after a prose edit, right after the rerun: the first sentence of the paragraph
+before the middle figure rewritten in the master file, no figure touched, then the route's
+command; its PDF must show the new sentence as well as the labels. On the kolvane build --pdf
+copy (else the kolvane build one), pdflatex alone (one pass, with the companion package) and
+latexmk -pdf alone (likewise, after an untimed run for its database) are each timed after a
+prose edit of their own. After that, those routes are timed after an edit of one figure: its
+EPS drawn with thicker lines (its bounding box kept), then one of its labels set in bold in
+the master file; each with the pdflatex run that shows it (pstool does not see an edited
+label, so its EPS is touched, as its users must). --heavy adds a scatter of 5,000 dots to
+every figure. Every final PDF is read with pdftotext: each of the 4N labels must be there and no raw tag may be left. A route
 whose output is wrong, or whose command failed, is marked in the table.
 """
 
@@ -47,7 +53,7 @@ def main():
     parser.add_argument("--heavy", action="store_true",
                         help="figures with a scatter of 5,000 dots each")
     parser.add_argument("--routes", default="",
-                        help="only these routes, by key (build, run, apdf, pstool, floor)")
+                        help="only these routes, by key (build, pdf, run, apdf, pstool, floor)")
     parser.add_argument("--keep", action="store_true",
                         help="keep the working directory with every copy and its log")
     args = parser.parse_args()

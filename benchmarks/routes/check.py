@@ -9,9 +9,10 @@ RAW_TAG = re.compile(r"TAG[XYAB]\d+")
 CAPTION = re.compile(r"Plot\s+number\s+(\d+)\.")
 
 
-def check_pdf(pdf, count):
+def check_pdf(pdf, count, sentence=None):
     """None when the PDF shows all 4*count labels whole, each figure's above its own
-    caption, and no raw tag; else what is wrong."""
+    caption, no raw tag and, if given, the sentence of the last prose edit; else what is
+    wrong."""
     if not pdf.exists():
         return f"{pdf.name} was not written"
     res = subprocess.run(["pdftotext", "-q", str(pdf), "-"], capture_output=True, text=True)
@@ -44,4 +45,6 @@ def check_pdf(pdf, count):
     if misplaced:
         problems.append(f"labels of {len(misplaced)} figures not above their caption "
                         f"(e.g. figure {misplaced[0]})")
+    if sentence and re.sub(r"\s+", "", sentence) not in whole:
+        problems.append(f"the edited sentence is not there ({sentence!r})")
     return "; ".join(problems) or None

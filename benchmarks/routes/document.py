@@ -153,6 +153,23 @@ def edit_drawing(work, count):
     eps.write_text(text.replace("1.2 setlinewidth", "1.8 setlinewidth", 1))
 
 
+def prose_sentence(edit):
+    """The sentence a prose edit puts in. Its words are too short to be hyphenated at a line's
+    end, so pdftotext gives it back whole; the number makes each edit's sentence its own."""
+    return f"Here we add one new line of text, edit {edit}."
+
+
+def edit_prose(work, count, edit):
+    """Rewrites the paragraph before the edited figure, in the master file, to begin with
+    prose_sentence(edit): one sentence of body text changed, no figure touched."""
+    master = work / "main.tex"
+    lines = master.read_text().split("\n")
+    caption = lines.index(rf"  \caption{{Plot number {edited_figure(count)}.}}")
+    opening = max(i for i in range(caption) if lines[i].startswith(r"\begin{figure}"))
+    lines[opening - 1] = prose_sentence(edit) + " " + FILLER
+    master.write_text("\n".join(lines))
+
+
 def edit_label(work, count):
     """Sets one label of one figure in bold, in the master file; the text stays the same."""
     n = edited_figure(count)

@@ -1,6 +1,7 @@
 """The routes from the psfrag document to a PDF: how each is checked for, set up and run.
 
   kolvane build   kolvane build MASTER, then pdflatex
+  build --pdf     kolvane build --pdf MASTER: the figures, then pdflatex with the companion
   kolvane --run   kolvane --run --target unix MASTER (from a directory with utils/), then pdflatex
   auto-pst-pdf    \\usepackage[crop=off]{auto-pst-pdf}, pdflatex -shell-escape
   pstool          \\pstool[...]{figN}{\\psfrag...}, pdflatex -shell-escape
@@ -24,27 +25,49 @@ MAX_PASSES = 3
 PDFLATEX = ["pdflatex", "-interaction=nonstopmode"]
 
 
-def pdflatex_passes(cmd, cwd, log, count, max_passes=MAX_PASSES):
-    """pdflatex until the labels show (max_passes at most). Returns (seconds, passes, problem).
+def pdflatex_passes(cmd, cwd, log, count, max_passes=MAX_PASSES, env=None, sentence=None):
+    """cmd (pdflatex, or what runs it) until the labels and the sentence, if given, show
+    (max_passes at most). Returns (seconds, passes, problem).
 
     The check between passes is not timed. nonstopmode carries on past errors, so a pass
-    counts only when it rewrote the PDF, the PDF shows the labels and pdflatex exited 0."""
+    counts only when it rewrote the PDF, the PDF shows the labels and cmd exited 0."""
     total = 0.0
     problem = None
     pdf = cwd / "main.pdf"
     for passes in range(1, max_passes + 1):
         before = pdf.stat().st_mtime_ns if pdf.exists() else None
-        seconds, status = timed(cmd, cwd, log, check=False, note=f"   (pass {passes})")
+        seconds, status = timed(cmd, cwd, log, check=False, note=f"   (pass {passes})", env=env)
         total += seconds
         if pdf.exists() and pdf.stat().st_mtime_ns == before:
             problem = "main.pdf was not rewritten"  # a rerun must not pass on the old one
         else:
-            problem = check_pdf(pdf, count)
+            problem = check_pdf(pdf, count, sentence)
         if problem is None and status != 0:
-            problem = f"pdflatex exited with {status} (errors in the log)"
+            problem = f"{cmd[0]} exited with {status} (errors in the log)"
         if problem is None:
             break
     return total, passes, problem
+
+
+def companion_env(work):
+    """The environment in which pdflatex finds the companion package that kolvane build left in
+    work's build directory, as `kolvane build --pdf` has it: that directory first, then TeX's
+    own path."""
+    env = dict(os.environ)
+    env["TEXINPUTS"] = str(work / "main.kolvane" / "companion") + os.pathsep + \
+        env.get("TEXINPUTS", "")
+    return env
+
+
+# pdflatex as `kolvane build --pdf` starts it, with the companion package brought in.
+PDFLATEX_COMPANION = PDFLATEX + ["-jobname=main", r"\RequirePackage{kolvane}\input{main.tex}"]
+
+# The same for latexmk, in a latexmkrc beside the document (Perl: single quotes keep the
+# backslashes as they are).
+LATEXMKRC = """$pdf_mode = 1;
+$pdflatex = 'pdflatex %O -jobname=%R "\\RequirePackage{kolvane}\\input{%S}"';
+"""
+LATEXMK = ["latexmk", "-pdf", "-interaction=nonstopmode", "main.tex"]
 
 
 def kpse_missing(*names):
@@ -76,27 +99,50 @@ class Route:
         raise NotImplementedError
 
 
+def build_help(ctx):
+    """(the help of `kolvane build`, None) or (None, why it cannot be had)."""
+    # An older kolvane takes "build" for the master file's name and still prints its help
+    # with exit status 0, so the help text has to show the build command itself.
+    try:
+        res = subprocess.run([ctx.kolvane, "build", "--help"], capture_output=True, text=True,
+                             stdin=subprocess.DEVNULL, timeout=60)
+    except (OSError, subprocess.TimeoutExpired) as err:
+        return None, f"`kolvane build --help` could not run ({err})"
+    text = res.stdout + res.stderr
+    if res.returncode != 0 or "--jobs" not in text:
+        return None, "`kolvane build --help` fails or shows no build command (no --jobs)"
+    return text, None
+
+
 class KolvaneBuild(Route):
     name = "kolvane build"
     key = "build"
     edits = True
 
     def available(self, ctx):
-        # An older kolvane takes "build" for the master file's name and still prints its
-        # help with exit status 0, so the help text has to show the build command itself.
-        try:
-            res = subprocess.run([ctx.kolvane, "build", "--help"], capture_output=True,
-                                 text=True, stdin=subprocess.DEVNULL, timeout=60)
-        except (OSError, subprocess.TimeoutExpired) as err:
-            return f"`kolvane build --help` could not run ({err})"
-        if res.returncode != 0 or "--jobs" not in res.stdout + res.stderr:
-            return "`kolvane build --help` fails or shows no build command (no --jobs)"
-        return None
+        return build_help(ctx)[1]
 
     def once(self, ctx, work, log, count):
         t, _ = timed([ctx.kolvane, "build", "--quiet", "main.tex"], work, log)
         t2, passes, problem = pdflatex_passes(PDFLATEX + ["main.tex"], work, log, count)
         return t + t2, passes, problem
+
+
+class KolvaneBuildPdf(Route):
+    name = "kolvane build --pdf"
+    key = "pdf"
+    edits = True
+
+    def available(self, ctx):
+        text, why = build_help(ctx)
+        if why is None and "--pdf" not in text:
+            why = "`kolvane build --help` shows no --pdf"
+        return why
+
+    def once(self, ctx, work, log, count):
+        # The command typesets as many times as the document needs: its passes are its own.
+        t, _ = timed([ctx.kolvane, "build", "--pdf", "--quiet", "main.tex"], work, log)
+        return t, None, check_pdf(work / "main.pdf", count)
 
 
 class KolvaneRun(Route):
@@ -167,4 +213,4 @@ class Floor(Route):
         return t, None, check_pdf(work / "main.pdf", count)
 
 
-ROUTES = [KolvaneBuild(), KolvaneRun(), AutoPstPdf(), Pstool(), Floor()]
+ROUTES = [KolvaneBuild(), KolvaneBuildPdf(), KolvaneRun(), AutoPstPdf(), Pstool(), Floor()]

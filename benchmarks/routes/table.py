@@ -24,6 +24,14 @@ def ratio(a, b):
     return text
 
 
+def print_table(rows):
+    print("| " + " | ".join(rows[0]) + " |")
+    print("|" + "---:|" * len(rows[0]))
+    for row in rows[1:]:
+        print("| " + " | ".join(row) + " |")
+    print()
+
+
 def report(ctx, sizes, results, elapsed):
     def cell(count, key, phase):
         return results.get((count, key, phase))
@@ -63,14 +71,27 @@ def report(ctx, sizes, results, elapsed):
     if any(cell(count, "build", "edit") for count in sizes):
         print("One figure edited (its drawing; then one label), each with its pdflatex run:")
         print()
-        print("| " + " | ".join(edited[0]) + " |")
-        print("|" + "---:|" * len(edited[0]))
-        for row in edited[1:]:
-            print("| " + " | ".join(row) + " |")
+        print_table(edited)
+    # The prose edit: what each route's command costs against pdflatex and latexmk run by hand
+    # on a document whose figure PDFs are there.
+    prose = [["N", "kolvane build --pdf", "kolvane build + pdflatex", "pstool", "pdflatex alone",
+              "latexmk alone", "--pdf / pdflatex alone", "--pdf / latexmk alone",
+              "pstool / pdflatex alone", "pstool / latexmk alone"]]
+    for count in sizes:
+        typeset, pstool = cell(count, "pdf", "prose"), cell(count, "pstool", "prose")
+        alone, latexmk = cell(count, "alone", "prose"), cell(count, "latexmk", "prose")
+        prose.append([str(count), fmt(typeset), fmt(cell(count, "build", "prose")), fmt(pstool),
+                      fmt(alone), fmt(latexmk), ratio(typeset, alone), ratio(typeset, latexmk),
+                      ratio(pstool, alone), ratio(pstool, latexmk)])
+    if any(cell(count, key, "prose") for count in sizes for key in ("pdf", "build", "pstool")):
+        print("One sentence of the master edited, no figure touched, then each route's command "
+              "(pdflatex and latexmk alone with the companion package, on the kolvane build "
+              "--pdf copy):")
         print()
+        print_table(prose)
     passes = []
     for route in ROUTES:
-        for phase in ("first", "rerun", "edit", "label"):
+        for phase in ("first", "rerun", "prose", "edit", "label"):
             seen = sorted({p for count in sizes
                            for p in (cell(count, route.key, phase) or Cell()).passes})
             if seen:

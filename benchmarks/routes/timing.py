@@ -11,15 +11,16 @@ class StepFailed(Exception):
     pass
 
 
-def timed(cmd, cwd, log, check=True, note=""):
-    """Runs cmd with its output in log and returns (seconds of wall time, exit status).
-    With check, an exit status other than 0 raises StepFailed; a timeout always does."""
+def timed(cmd, cwd, log, check=True, note="", env=None):
+    """Runs cmd (in env, if given) with its output in log and returns (seconds of wall time,
+    exit status). With check, an exit status other than 0 raises StepFailed; a timeout always
+    does."""
     log.write(f"\n$ {' '.join(cmd)}{note}\n")
     log.flush()
     start = time.perf_counter()
     try:
         res = subprocess.run(cmd, cwd=cwd, stdin=subprocess.DEVNULL, stdout=log,
-                             stderr=subprocess.STDOUT, timeout=STEP_TIMEOUT)
+                             stderr=subprocess.STDOUT, timeout=STEP_TIMEOUT, env=env)
     except subprocess.TimeoutExpired:
         raise StepFailed(f"{cmd[0]} timed out after {STEP_TIMEOUT} s")
     elapsed = time.perf_counter() - start
