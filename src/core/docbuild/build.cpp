@@ -272,7 +272,7 @@ void Run::Remember(const BuildState& previous, const TexToolIdentities& tools, s
   // StateAfter names kolvane's own part; this build's names where the .aux files came from.
   state.fingerprint = FingerprintFor(paths_);
   for (const FileStamp& input : state.inputs)
-    if (std::int64_t saved = 0; FileWriteTime(input.path, saved) && saved >= started)
+    if (std::int64_t saved = 0; FileChangeTime(input.path, saved) && saved >= started)
       state.complete = false;
   // What the figures look like, by which pdflatex's run can tell that an edit changed none. The
   // body's own files are the document's: a font or package file changed under it is a change

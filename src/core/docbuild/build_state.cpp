@@ -7,6 +7,7 @@
 #include "docbuild/file_hash.h"
 #include "docbuild/path_inside.h"
 #include "docbuild/versioned_lines.h"
+#include "platform/disk.h"
 #include "platform/utf8_path.h"
 
 namespace kolvane {
@@ -28,10 +29,9 @@ bool QuickStamp(const std::string& text, std::uintmax_t& size, std::int64_t& mti
   if (ec || !fs::is_regular_file(status)) return false;
   size = fs::file_size(path, ec);
   if (ec) return false;
-  const auto time = fs::last_write_time(path, ec);
-  if (ec) return false;
-  mtimeNs = std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
-  return true;
+  // Not the write time alone: a file copied in with its old time (rsync -a, tar, a sync
+  // client) must not look like the one it replaced.
+  return FileChangeTime(text, mtimeNs);
 }
 
 std::string StampLine(const char* kind, const FileStamp& stamp, const fs::path& documentDir) {
@@ -88,7 +88,7 @@ bool StampFile(const std::string& path, FileStamp& stamp) {
   // one on some network file systems) could change again without its time moving: its time is
   // not trusted, and the next check compares the hash.
   const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                       fs::file_time_type::clock::now().time_since_epoch())
+                       std::chrono::system_clock::now().time_since_epoch())
                        .count();
   if (now - stamp.mtimeNs < kUntrustedTimeNs) stamp.mtimeNs = 0;
   return true;

@@ -15,7 +15,7 @@ namespace kolvane {
 struct FileStamp {
   std::string path;  // absolute
   std::uintmax_t size = 0;
-  std::int64_t mtimeNs = 0;
+  std::int64_t mtimeNs = 0;  // the later of its write and inode change times (FileChangeTime)
   std::string hash;
 };
 

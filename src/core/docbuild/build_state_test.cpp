@@ -117,6 +117,21 @@ TEST(BuildStateTest, TouchedButUnchangedIsTheSame) {
   EXPECT_FALSE(StillTheSame(stamp));
 }
 
+TEST(BuildStateTest, AFileCopiedInWithTheOldTimeIsNotTheSame) {
+  test::ScopedTempDir dir;
+  const fs::path file = dir.path() / "fig.eps";
+  test::WriteFile(file, "%!PS one");
+  // An old time, as a stamp taken long after the save holds it.
+  const auto old = fs::last_write_time(file) - std::chrono::hours(1);
+  fs::last_write_time(file, old);
+  FileStamp stamp;
+  ASSERT_TRUE(StampFile(file.string(), stamp));
+  // rsync -a, tar or a sync client: other bytes of the same size, the write time set back.
+  test::WriteFile(file, "%!PS two");
+  fs::last_write_time(file, old);
+  EXPECT_FALSE(StillTheSame(stamp));
+}
+
 TEST(BuildStateTest, UpToDateNeedsACompleteRunAndUnchangedFiles) {
   test::ScopedTempDir dir;
   const fs::path input = dir.path() / "main.tex";

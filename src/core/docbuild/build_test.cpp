@@ -139,17 +139,23 @@ TEST(BuildStagesTest, AGraphicThatFailsOrShowsAPageOfItsOwnSpoilsOnlyItsFigure) 
 
 TEST(BuildStagesTest, AnEditSavedWhileTheToolsRunIsBuiltNextTime) {
   KOLVANE_SKIP_ON_WINDOWS();
-  TwoFigureBuild build;
-  build.tools.whileLatexRuns = [&build] {
-    test::WriteFile(build.doc.master(), "\\documentclass{article}\n% saved meanwhile\n");
-  };
-  ASSERT_TRUE(build.Build().ok);
-  EXPECT_FALSE(build.State().complete);
-  build.tools.whileLatexRuns = nullptr;
-  build.Build();
-  EXPECT_EQ("latex", build.tools.Names().front());
-  build.Build();
-  EXPECT_TRUE(build.tools.calls.empty());
+  // Saved by an editor, or copied in by rsync -a or a sync client with a time of long ago.
+  for (const bool oldTime : {false, true}) {
+    SCOPED_TRACE(oldTime ? "copied in with an old time" : "saved");
+    TwoFigureBuild build;
+    build.tools.whileLatexRuns = [&build, oldTime] {
+      const auto before = fs::last_write_time(build.doc.master());
+      test::WriteFile(build.doc.master(), "\\documentclass{article}\n% saved meanwhile\n");
+      if (oldTime) fs::last_write_time(build.doc.master(), before - std::chrono::hours(24));
+    };
+    ASSERT_TRUE(build.Build().ok);
+    EXPECT_FALSE(build.State().complete);
+    build.tools.whileLatexRuns = nullptr;
+    build.Build();
+    EXPECT_EQ("latex", build.tools.Names().front());
+    build.Build();
+    EXPECT_TRUE(build.tools.calls.empty());
+  }
 }
 
 TEST(BuildStagesTest, AStateThatCannotBeSavedFailsTheBuild) {

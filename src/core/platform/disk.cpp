@@ -87,6 +87,33 @@ bool FileWriteTime(const std::string& path, std::int64_t& ns) {
 #endif
 }
 
+bool FileChangeTime(const std::string& path, std::int64_t& ns) {
+#ifdef _WIN32
+  if (!FileWriteTime(path, ns)) return false;
+  const HANDLE file = CreateFileW(WideText(path).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return true;
+  FILE_BASIC_INFO info{};
+  if (GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof info)) {
+    constexpr std::int64_t kTicksTo1970 = 116444736000000000;
+    const std::int64_t changed = (info.ChangeTime.QuadPart - kTicksTo1970) * 100;
+    if (changed > ns) ns = changed;
+  }
+  CloseHandle(file);
+  return true;
+#else
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) return false;
+  const std::int64_t written =
+      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+  const std::int64_t changed =
+      static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
+  ns = written > changed ? written : changed;
+  return true;
+#endif
+}
+
 bool CreateDirectory(const std::string& path) {
   std::string reason;
   return CreateDirectory(path, reason);

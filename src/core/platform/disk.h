@@ -21,6 +21,11 @@ std::string ShownPath(std::string path);
 /// read.
 bool FileWriteTime(const std::string& path, std::int64_t& ns);
 
+/// The latest of the file's write time and the time its inode last changed (POSIX's ctime,
+/// Windows' ChangeTime), in ns since 1970: a time that a copy tool (rsync -a, tar, a sync client)
+/// can set back for the first, never for the second.
+bool FileChangeTime(const std::string& path, std::int64_t& ns);
+
 /// Creates one directory level; false when it could not (an existing one included).
 bool CreateDirectory(const std::string& path);
 
