@@ -1,7 +1,8 @@
 // Arbitrary bytes through every reader of `kolvane build` that takes what a document, its tools
 // or a shipped build directory leave: the latex log and the plan made of it, the recorder, the
 // PostScript splitter and each page's cache key, the PDF check, owner test and cut, the state
-// file and the graphic boxes, dvips's trace of what it read and the runaway argument's place.
+// file, the page index and the page cache's entries, the graphic boxes, dvips's trace of what it
+// read and the runaway argument's place.
 // Besides what the sanitizers catch, each reader keeps a rule of its own; a broken one aborts.
 #include <stdlib.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "docbuild/bitmap_fonts.h"
+#include "docbuild/build_dir.h"
 #include "docbuild/build_paths.h"
 #include "docbuild/build_state.h"
 #include "docbuild/dvips_run.h"
@@ -138,6 +140,31 @@ void CheckState(const std::string& text) {
   if (SerializeState(again, gDocument.string()) != written) Fail("the state does not round-trip");
 }
 
+/// A page index and a cache entry as a shipped or damaged build directory may hold them: the
+/// index gives keys that are names in the cache, and an entry is used only as it was stored.
+void CheckPageCache(const std::string& text) {
+  const BuildPaths paths = BuildPathsFor((gDocument / "main.tex").string());
+  std::error_code ec;
+  fs::create_directories(paths.pageCache, ec);
+  std::string error;
+  const PageCache cache(paths);
+  WriteExactFile(paths.pageIndex.string(), "kolvane page index 2\ndvi d\ntools t\n" + text, error);
+  for (const std::string& key : cache.LoadIndex("d", "t"))
+    if (key != "-" && key.find_first_not_of("0123456789abcdef") != std::string::npos)
+      Fail("a page index key that is not a name in the cache: " + key);
+  const size_t cut = text.find('\0');
+  WriteExactFile((paths.pageCache / "ab12.margins").string(), text.substr(0, cut), error);
+  WriteExactFile((paths.pageCache / "ab12.pdf").string(),
+                 cut == std::string::npos ? "" : text.substr(cut + 1), error);
+  PageMargins margins;
+  const fs::path found = cache.Find("ab12", margins);
+  if (!found.empty()) {
+    if (found.parent_path() != paths.pageCache) Fail("a cached page outside the cache");
+    for (double margin : {margins.left, margins.bottom, margins.right, margins.top})
+      if (!std::isfinite(margin)) Fail("a cached page with margins that are no number");
+  }
+}
+
 }  // namespace
 }  // namespace kolvane::fuzz
 
@@ -168,6 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckPdf(text);
   CheckCut(text);
   CheckState(text);
+  CheckPageCache(text);
   CheckTrace(text);
   CheckRunaway(text);
   (void)kolvane::ParseGraphicBoxes(text, gDocument);

@@ -5,7 +5,9 @@
 #include <thread>
 
 #include "docbuild/build_hook_text.h"
+#include "docbuild/build_origin.h"
 #include "docbuild/companion_sty_text.h"
+#include "docbuild/file_hash.h"
 #include "docbuild/graphic_boxes.h"
 #include "docbuild/key_tex_text.h"
 #include "docbuild/numbers.h"
@@ -20,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kMarginsKind = "margins";
-constexpr int kMarginsVersion = 1;
+constexpr int kMarginsVersion = 2;
 constexpr std::string_view kIndexKind = "page index";
 constexpr int kIndexVersion = 2;
 constexpr std::string_view kNoGraphic = "-";
@@ -30,6 +32,11 @@ std::string MakeDirectory(const fs::path& dir) {
   std::error_code ec;
   fs::create_directory(dir, ec);
   return ec ? "cannot create " + PathText(dir) + ": " + ec.message() : "";
+}
+
+/// The hash a cache entry is stored with: of its page PDF and its margins together.
+std::string EntryHash(const std::string& pdf, const std::string& margins) {
+  return HashBytes(margins + "\n" + pdf);
 }
 
 bool IsKey(std::string_view key) {
@@ -71,7 +78,32 @@ bool BuildDir::Open(std::string& error) {
               " is running; try again once it has ended";
     return false;
   }
-  return true;
+  return TakeAsOurs(error);
+}
+
+bool BuildDir::TakeAsOurs(std::string& error) const {
+  // A build directory made elsewhere (shipped with the document, or a copy of its folder) is
+  // taken as empty: its records and cached pages may say anything.
+  const fs::path originFile = paths_.work / "origin";
+  const std::string origin = BuildOrigin(paths_.work);
+  std::string recorded, ignored;
+  if (ReadWholeFile(PathText(originFile), recorded, ignored) && recorded == origin + "\n")
+    return true;
+  std::error_code ec;
+  for (fs::directory_iterator it(paths_.work, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    if (it->path() == paths_.lock) continue;
+    std::error_code removal;
+    if (fs::remove_all(it->path(), removal); removal) {
+      error = "cannot remove " + PathText(it->path()) + ": " + removal.message();
+      return false;
+    }
+  }
+  if (ec) {
+    error = "cannot read " + PathText(paths_.work) + ": " + ec.message();
+    return false;
+  }
+  return WriteExactFile(PathText(originFile), origin + "\n", error);
 }
 
 bool BuildDir::Existing(std::string& error) const {
@@ -204,14 +236,21 @@ bool PageCache::SaveIndex(const std::string& dvi, const std::string& tools,
 fs::path PageCache::Find(const std::string& key, PageMargins& margins) const {
   if (!IsKey(key)) return {};
   const fs::path pdf = paths_.pageCache / FsPath(key + ".pdf");
-  std::string text, error;
-  std::error_code ec;
-  if (!fs::is_regular_file(pdf, ec) ||
-      !ReadWholeFile(PathText(paths_.pageCache / FsPath(key + ".margins")), text, error))
-    return {};
+  const fs::path marginsFile = paths_.pageCache / FsPath(key + ".margins");
+  std::string text, bytes, error;
+  if (!ReadWholeFile(PathText(marginsFile), text, error)) return {};
   const VersionedLines record = ReadVersioned(text, kMarginsKind, kMarginsVersion, kMarginsVersion);
   double values[4];
-  if (record.lines.size() != 1 || !ReadNumbers(record.lines[0], values)) return {};
+  // An entry is what was stored: a page cut short, emptied or given other margins is dropped,
+  // and its page converted again.
+  if (record.lines.size() != 2 || !ReadNumbers(record.lines[0], values) ||
+      !ReadWholeFile(PathText(pdf), bytes, error) ||
+      record.lines[1] != "pdf " + EntryHash(bytes, record.lines[0])) {
+    std::error_code ec;
+    fs::remove(pdf, ec);
+    fs::remove(marginsFile, ec);
+    return {};
+  }
   margins = {values[0], values[1], values[2], values[3]};
   return pdf;
 }
@@ -224,10 +263,10 @@ bool PageCache::Has(const std::string& key) const {
 fs::path PageCache::Store(const std::string& key, const std::string& pdf,
                           const PageMargins& margins, std::string& error) const {
   const fs::path cached = paths_.pageCache / FsPath(key + ".pdf");
+  const std::string numbers = NumberText(margins.left) + " " + NumberText(margins.bottom) + " " +
+                              NumberText(margins.right) + " " + NumberText(margins.top);
   const std::string text =
-      VersionedText(kMarginsKind, kMarginsVersion,
-                    {NumberText(margins.left) + " " + NumberText(margins.bottom) + " " +
-                     NumberText(margins.right) + " " + NumberText(margins.top)});
+      VersionedText(kMarginsKind, kMarginsVersion, {numbers, "pdf " + EntryHash(pdf, numbers)});
   if (!WriteExactFile(PathText(cached), pdf, error) ||
       !WriteExactFile(PathText(paths_.pageCache / FsPath(key + ".margins")), text, error))
     return {};

@@ -32,8 +32,9 @@ class BuildDir {
 
   /// Readies the directory for a build: refuses a link or a file in its place, makes it, takes
   /// its lock (two builds of a document at once would write the same files), and refuses a link
-  /// inside it, which a tool's write or the page cache's removals would follow elsewhere. False
-  /// with `error` set when the build cannot go on.
+  /// inside it, which a tool's write or the page cache's removals would follow elsewhere. A
+  /// directory made on another machine or at another path is emptied first. False with `error`
+  /// set when the build cannot go on.
   bool Open(std::string& error);
 
   /// For --clean and --clean-pdf, which make no directory: true when one is there to act on;
@@ -76,6 +77,8 @@ class BuildDir {
 
  private:
   bool InTheWay() const;
+  /// Empties the directory, its lock but kept, where it was not made here (see BuildOrigin).
+  bool TakeAsOurs(std::string& error) const;
 
   const BuildPaths& paths_;
   FileLock lock_;
@@ -86,9 +89,11 @@ class BuildDir {
 /// key of each page of the last DVI converted, by which a build that changed only drawings runs
 /// dvips over their pages alone.
 ///
-/// The margins of a page, KEY.margins beside KEY.pdf, in bp:
+/// The margins of a page, KEY.margins beside KEY.pdf, in bp, and the hash of the two together,
+/// which an entry must match to be used:
 ///
-///   <margins>  ::= "kolvane margins 1\n" <left> " " <bottom> " " <right> " " <top> "\n" "end\n"
+///   <margins>  ::= "kolvane margins 2\n" <left> " " <bottom> " " <right> " " <top> "\n"
+///                  "pdf " <hash> "\n" "end\n"
 ///
 /// The page index:
 ///

@@ -317,6 +317,43 @@ TEST(BuildDirTest, AnIndexOfAnotherDviOrOtherToolsIsNoRecord) {
   EXPECT_TRUE(cache.Find("../main", margins).empty());
 }
 
+TEST(BuildDirTest, ADamagedCacheEntryIsDroppedNotUsed) {
+  const struct {
+    const char* name;
+    const char* file;  // of the entry, "ab12.pdf" or "ab12.margins"
+    std::function<std::string(const std::string&)> damage;
+  } cases[] = {
+      {"a page cut short", "ab12.pdf", [](const std::string& bytes) { return bytes.substr(0, 9); }},
+      {"a page emptied", "ab12.pdf", [](const std::string&) { return std::string(); }},
+      {"other margins", "ab12.margins",
+       [](const std::string& text) {
+         // The margins' line, the one after the header.
+         std::string changed = text;
+         const size_t start = changed.find('\n') + 1;
+         changed.replace(start, changed.find('\n', start) - start, "9 9 9 9");
+         return changed;
+       }},
+      {"no hash", "ab12.margins",
+       [](const std::string&) { return std::string("kolvane margins 2\n1 2 3.5 4\nend\n"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document doc;
+    fs::create_directories(doc.paths.pageCache);
+    const PageCache cache(doc.paths);
+    std::string error;
+    ASSERT_FALSE(cache.Store("ab12", "%PDF-1.5 a page", {1, 2, 3.5, 4}, error).empty()) << error;
+    PageMargins margins;
+    ASSERT_FALSE(cache.Find("ab12", margins).empty());
+    const fs::path file = doc.paths.pageCache / c.file;
+    test::WriteFile(file, c.damage(test::ReadFile(file)));
+    EXPECT_TRUE(cache.Find("ab12", margins).empty());
+    EXPECT_FALSE(cache.Has("ab12"));
+    EXPECT_FALSE(fs::exists(doc.paths.pageCache / "ab12.pdf"));
+    EXPECT_FALSE(fs::exists(doc.paths.pageCache / "ab12.margins"));
+  }
+}
+
 TEST(BuildDirTest, ACopyOfTheDocumentRefersToItsOwnFilesAndOneFromElsewhereToNone) {
   Document doc("kolvane original");
   fs::create_directories(doc.paths.work);

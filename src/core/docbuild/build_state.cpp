@@ -194,6 +194,8 @@ std::string WhyNotUpToDate(const BuildState& state, const std::string& fingerpri
         std::tuple{"Ghostscript", &state.tools.ghostscript, &tools.ghostscript}})
     if (!(*before == *now)) return std::string("the ") + name + " on PATH changed";
   if (!state.complete) return "the last build left work undone";
+  // latex reads the master file at least: a record of no input is none of a build.
+  if (state.inputs.empty()) return "the last build recorded no input";
   auto name = [&documentDir](const FileStamp& stamp) {
     return RelativeText(FsPath(stamp.path), documentDir);
   };

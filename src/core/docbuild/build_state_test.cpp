@@ -162,6 +162,11 @@ TEST(BuildStateTest, UpToDateNeedsACompleteRunAndUnchangedFiles) {
   state.complete = false;
   EXPECT_EQ("the last build left work undone", why(tools));
   state.complete = true;
+  // A complete state of no input (planted, or cut) would answer "nothing changed" for ever.
+  BuildState noInput = state;
+  noInput.inputs.clear();
+  EXPECT_FALSE(UpToDate(noInput, "f", tools));
+  EXPECT_EQ("the last build recorded no input", WhyNotUpToDate(noInput, "f", tools, dir.path()));
   fs::remove(output);
   EXPECT_EQ("fig.pdf, which kolvane wrote, changed or is gone", why(tools))
       << "a PDF that is gone is made again";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "docbuild/build.h"
+#include "docbuild/build_origin.h"
 #include "docbuild/build_paths.h"
 #include "docbuild/build_state.h"
 #include "docbuild/path_inside.h"
@@ -158,9 +159,16 @@ TEST(BuildStagesTest, AnEditSavedWhileTheToolsRunIsBuiltNextTime) {
   }
 }
 
+/// A build directory made here, as a build leaves it, so that what a test puts in it stays.
+void OwnBuildDirectory(const fs::path& work) {
+  fs::create_directories(work);
+  test::WriteFile(work / "origin", BuildOrigin(work) + "\n");
+}
+
 TEST(BuildStagesTest, AStateThatCannotBeSavedFailsTheBuild) {
   KOLVANE_SKIP_ON_WINDOWS();
   TwoFigureBuild build;
+  OwnBuildDirectory(build.doc.dir.path() / "main.kolvane");
   fs::create_directories(build.doc.dir.path() / "main.kolvane" / "state" / "in the way");
   const BuildResult result = build.Build();
   EXPECT_EQ(2, result.made);
@@ -174,6 +182,7 @@ TEST(BuildStagesTest, AFileOfTheBuildThatCannotBeWrittenIsNamed) {
   for (const char* file : {"dvips.out", "page-index", "boxes", "figures.tex"}) {
     SCOPED_TRACE(file);
     TwoFigureBuild build;
+    OwnBuildDirectory(build.doc.dir.path() / "main.kolvane");
     const fs::path inTheWay = build.doc.dir.path() / "main.kolvane" / file;
     fs::create_directories(inTheWay);
     test::WriteFile(inTheWay / "held", "");
