@@ -49,9 +49,11 @@ std::string MachineIdentity() {
 }
 
 std::string BuildOrigin(const fs::path& work) {
+  // Its links resolved: the same directory reached by another way is the same place.
   std::error_code ec;
-  const fs::path absolute = fs::absolute(work, ec).lexically_normal();
-  return HashBytes("kolvane build origin\n" + MachineIdentity() + "\n" + PathText(absolute));
+  fs::path place = fs::weakly_canonical(work, ec);
+  if (ec) place = fs::absolute(work, ec).lexically_normal();
+  return HashBytes("kolvane build origin\n" + MachineIdentity() + "\n" + PathText(place));
 }
 
 }  // namespace kolvane
