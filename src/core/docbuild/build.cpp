@@ -50,6 +50,13 @@ bool IsOwnOutput(const FileStamp& stamp, const BuildPaths& paths) {
 /// written PDFs that do not hold up are dropped, never carried on.
 BuildState PreviousState(const BuildDir& dir, const BuildPaths& paths) {
   BuildState state = dir.LoadState().value_or(BuildState());
+  // A build ended between a PDF's write and its state's: what it noted and wrote is kolvane's.
+  for (const auto& [path, hash] : dir.LoadDelivering()) {
+    FileStamp written;
+    if (!StampFile(path, written) || written.hash != hash) continue;
+    std::erase_if(state.outputs, [&path](const FileStamp& stamp) { return stamp.path == path; });
+    state.outputs.push_back(std::move(written));
+  }
   std::erase_if(state.outputs,
                 [&paths](const FileStamp& stamp) { return !IsOwnOutput(stamp, paths); });
   return state;
@@ -183,9 +190,17 @@ BuildResult Run::Go() {
       latex, toolsNow, unchanged ? PagesShowing(figures, drawings) : std::vector<size_t>());
   if (split.cancelled) return Cancelled();
 
-  Delivery delivery =
-      DeliverFigures(figures, split, latex.log, previous.outputs, options_.force, paths_,
-                     [this](int done) { Progress(BuildStage::kWriting, done, result_.total); });
+  // What is written from here on is noted first: a build ended before it saves its state leaves
+  // the next one the PDFs it wrote as kolvane's own.
+  std::string error;
+  if (!dir_.StartDelivering(error)) {
+    Say({BuildMessage::Kind::kError, error});
+    result_.ok = false;
+    return result_;
+  }
+  Delivery delivery = DeliverFigures(
+      figures, split, latex.log, previous.outputs, options_.force, paths_,
+      [this](int done) { Progress(BuildStage::kWriting, done, result_.total); }, &dir_);
   Say(std::move(delivery.messages));
   result_.made = delivery.made;
   result_.figures = std::move(delivery.reports);
@@ -291,7 +306,9 @@ void Run::Remember(const BuildState& previous, const TexToolIdentities& tools, s
     // Without its state the next build cannot tell what it made: this one did not succeed.
     Say({BuildMessage::Kind::kError, error});
     result_.ok = false;
+    return;
   }
+  dir_.EndDelivering();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "docbuild/build_hook_text.h"
@@ -129,6 +130,52 @@ std::optional<BuildState> BuildDir::LoadState() const {
       !ParseState(text, PathText(paths_.dir), state))
     return std::nullopt;
   return state;
+}
+
+namespace {
+
+constexpr std::string_view kJournalHeader = "kolvane delivering 1\n";
+
+fs::path JournalOf(const BuildPaths& paths) { return paths.work / "delivering"; }
+
+}  // namespace
+
+bool BuildDir::StartDelivering(std::string& error) const {
+  return WriteExactFile(PathText(JournalOf(paths_)), kJournalHeader, error);
+}
+
+bool BuildDir::NoteDelivering(const fs::path& target, const std::string& hash,
+                              std::string& error) const {
+  const std::string journal = PathText(JournalOf(paths_));
+  const std::string line = hash + " " + PathText(target) + "\n";
+  std::FILE* file = OpenFile(journal, "ab");
+  const bool written =
+      file != nullptr && std::fwrite(line.data(), 1, line.size(), file) == line.size();
+  const bool closed = file != nullptr && std::fclose(file) == 0;
+  if (!written || !closed) error = "cannot write " + journal;
+  return written && closed;
+}
+
+std::vector<std::pair<std::string, std::string>> BuildDir::LoadDelivering() const {
+  std::string text, error;
+  std::vector<std::pair<std::string, std::string>> entries;
+  if (!ReadWholeFile(PathText(JournalOf(paths_)), text, error) || !text.starts_with(kJournalHeader))
+    return entries;
+  size_t start = kJournalHeader.size();
+  // A line the end cut off has no line break, and is no entry.
+  for (size_t end = text.find('\n', start); end != std::string::npos;
+       start = end + 1, end = text.find('\n', start)) {
+    const std::string_view line(text.data() + start, end - start);
+    const size_t blank = line.find(' ');
+    if (blank == std::string_view::npos || !IsKey(line.substr(0, blank))) continue;
+    entries.emplace_back(std::string(line.substr(blank + 1)), std::string(line.substr(0, blank)));
+  }
+  return entries;
+}
+
+void BuildDir::EndDelivering() const {
+  std::error_code ec;
+  fs::remove(JournalOf(paths_), ec);
 }
 
 bool BuildDir::SaveState(const BuildState& state, std::string& error) const {

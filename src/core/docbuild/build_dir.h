@@ -49,6 +49,20 @@ class BuildDir {
   std::optional<BuildState> LoadState() const;
   bool SaveState(const BuildState& state, std::string& error) const;
 
+  /// The journal of a delivery, `delivering`: before a figure's PDF is replaced, its path and
+  /// the hash of its new bytes, one line each after a header, so that a build ended before it
+  /// saved its state leaves the next one what it wrote:
+  ///
+  ///   <journal> ::= "kolvane delivering 1\n" (<hash> " " <absolute path> "\n")*
+  ///
+  /// Started empty by each delivery, removed once the state is saved.
+  bool StartDelivering(std::string& error) const;
+  bool NoteDelivering(const std::filesystem::path& target, const std::string& hash,
+                      std::string& error) const;
+  /// Each whole line of the journal a build left: the path and the hash it was about to write.
+  std::vector<std::pair<std::string, std::string>> LoadDelivering() const;
+  void EndDelivering() const;
+
   /// What the last --pdf run left (see TypesetRecord); nothing where there is no record.
   std::optional<TypesetRecord> LoadTypesetRecord() const;
   bool SaveTypesetRecord(const TypesetRecord& record, std::string& error) const;

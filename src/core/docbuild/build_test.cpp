@@ -775,6 +775,32 @@ TEST(BuildStagesTest, AForeignPdfIsKeptUnlessForcedAndSameBytesAreLeftAlone) {
             test::ReadFile(build.doc.dir.path() / "a.pdf"));
 }
 
+TEST(BuildStagesTest, ABuildEndedBeforeItsStateWasSavedLeavesItsPdfsKolvanes) {
+  KOLVANE_SKIP_ON_WINDOWS();
+  TwoFigureBuild build;
+  ASSERT_TRUE(build.Build().ok);
+  // The next build writes other PDFs, and cannot save its state: as a build killed between the
+  // two, or on a full disk.
+  build.tools.pagePdfs[0] = build.tools.pagePdfs[1];
+  test::WriteFile(build.doc.master(), "\\documentclass{article}\n% edited\n");
+  fs::remove_all(build.doc.dir.path() / "main.kolvane" / "page-cache");
+  const fs::path state = build.doc.dir.path() / "main.kolvane" / "state";
+  const std::string saved = test::ReadFile(state);
+  fs::remove(state);
+  fs::create_directories(state / "in the way");
+  EXPECT_FALSE(build.Build().ok);
+  EXPECT_EQ(test::DeliveredPdf(build.tools.pagePdfs[0]),
+            test::ReadFile(build.doc.dir.path() / "a.pdf"));
+  // The state of the build before, which records the PDFs it wrote, not these.
+  fs::remove_all(state);
+  test::WriteFile(state, saved);
+  build.messages.clear();
+  const BuildResult result = build.Build();
+  EXPECT_TRUE(result.ok);
+  EXPECT_EQ(std::vector<std::string>{}, build.messages) << "no PDF of ours is taken for the user's";
+  EXPECT_FALSE(fs::exists(build.doc.dir.path() / "main.kolvane" / "delivering"));
+}
+
 TEST(BuildStagesTest, APdfOfOursTheUserChangedIsKeptUnlessForced) {
   KOLVANE_SKIP_ON_WINDOWS();
   TwoFigureBuild build;

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "docbuild/file_hash.h"
 #include "docbuild/path_inside.h"
 #include "docbuild/pdf_write.h"
 #include "platform/utf8_path.h"
@@ -50,8 +51,12 @@ const FileStamp* RecordAt(const std::map<std::string, const FileStamp*>& records
 
 Delivery DeliverFigures(const std::vector<PlannedFigure>& figures, const PageSplit& split,
                         const LatexLog& log, const std::vector<FileStamp>& recorded, bool force,
-                        const BuildPaths& paths, const std::function<void(int done)>& progress) {
+                        const BuildPaths& paths, const std::function<void(int done)>& progress,
+                        const BuildDir* journal) {
   Delivery delivery;
+  auto note = [journal](const fs::path& target, const std::string& pdf, std::string& error) {
+    return journal == nullptr || journal->NoteDelivering(target, HashBytes(pdf), error);
+  };
   const std::map<std::string, const FileStamp*> records = RecordsOf(recorded);
   int done = 0;
   if (progress) progress(done);
@@ -79,7 +84,7 @@ Delivery DeliverFigures(const std::vector<PlannedFigure>& figures, const PageSpl
     for (size_t k = 0; failure.empty() && k < pdfs.variants.size(); ++k) {
       const FigureVariant& variant = pdfs.variants[k];
       const PdfWrite write = WriteFigurePdf(variant.target, figure.source, variant.bytes, force,
-                                            RecordAt(records, variant.target));
+                                            RecordAt(records, variant.target), note);
       failure = write.failure;
       if (!write.written.path.empty()) delivery.written.push_back(write.written);
       if (write.outcome == FigureOutcome::kKept) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "docbuild/build_dir.h"
 #include "docbuild/build_paths.h"
 #include "docbuild/build_state.h"
 #include "docbuild/companion_data.h"
@@ -28,9 +29,11 @@ struct Delivery {
 /// what DecideTarget says is the user's: a PDF kolvane did not write, or one of its own changed
 /// since the build that recorded it in `recorded`, unless `force`. A figure the plan already
 /// failed, or whose pages did not come out, fails with its reason. `progress` is told the
-/// figures done, from 0.
+/// figures done, from 0. Each write is first noted in the build directory's journal (see
+/// BuildDir::NoteDelivering), where `journal` is given.
 Delivery DeliverFigures(const std::vector<PlannedFigure>& figures, const PageSplit& split,
                         const LatexLog& log, const std::vector<FileStamp>& recorded, bool force,
-                        const BuildPaths& paths, const std::function<void(int done)>& progress);
+                        const BuildPaths& paths, const std::function<void(int done)>& progress,
+                        const BuildDir* journal = nullptr);
 
 }  // namespace kolvane

@@ -177,8 +177,10 @@ TargetFile InspectTarget(const fs::path& target, const std::string& pdf,
   return file;
 }
 
-PdfWrite WriteFigurePdf(const fs::path& target, const fs::path& source, const std::string& pdf,
-                        bool force, const FileStamp* recorded) {
+PdfWrite WriteFigurePdf(
+    const fs::path& target, const fs::path& source, const std::string& pdf, bool force,
+    const FileStamp* recorded,
+    const std::function<bool(const fs::path&, const std::string&, std::string&)>& beforeWrite) {
   PdfWrite result;
   const TargetDecision decision = DecideTarget(InspectTarget(target, pdf, recorded), force);
   std::error_code ec;
@@ -197,7 +199,8 @@ PdfWrite WriteFigurePdf(const fs::path& target, const fs::path& source, const st
         fs::last_write_time(target, fs::file_time_type::clock::now(), ec);
       break;
     case TargetAction::kWrite:
-      if (!WriteExactFile(PathText(target), pdf, error)) {
+      if ((beforeWrite && !beforeWrite(target, pdf, error)) ||
+          !WriteExactFile(PathText(target), pdf, error)) {
         result.failure = error;
         return result;
       }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,8 +87,12 @@ struct PdfWrite {
 
 /// Puts `pdf` at `target` as DecideTarget says; a PDF left as it is, because it holds the same
 /// bytes, is made newer than the graphic `source`.
-PdfWrite WriteFigurePdf(const std::filesystem::path& target, const std::filesystem::path& source,
-                        const std::string& pdf, bool force, const FileStamp* recorded = nullptr);
+/// `beforeWrite`, where given, is told of each write before it happens, and may refuse it.
+PdfWrite WriteFigurePdf(
+    const std::filesystem::path& target, const std::filesystem::path& source,
+    const std::string& pdf, bool force, const FileStamp* recorded = nullptr,
+    const std::function<bool(const std::filesystem::path&, const std::string& pdf,
+                             std::string& error)>& beforeWrite = {});
 
 /// kolvane's own PDFs carry this key in their page dictionary.
 bool IsOwnPdf(std::string_view pdf);
