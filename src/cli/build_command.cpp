@@ -66,7 +66,7 @@ CLI::App* AddBuildCommand(CLI::App& app, BuildCommandOptions& options) {
   build
       ->add_option("--loop", options.loop,
                    "--pdf's loop around pdflatex: latexmk, with kolvane's step as its pdflatex "
-                   "(the default where latexmk is on PATH), or own")
+                   "(where it is on PATH), or own (the default: faster after an edit of prose)")
       ->check(CLI::IsMember({"latexmk", "own"}))
       ->needs(pdf);
   build->add_flag("--clean", options.clean, "Remove the build directory and stop");
@@ -186,7 +186,7 @@ class StopOnSignals {
 #endif
 
 // --pdf's loop where --loop does not say.
-constexpr std::string_view kDefaultLoop = "latexmk";
+constexpr std::string_view kDefaultLoop = "own";
 
 // How long the files stay unchanged before a change is built: an editor's save and a `make`
 // write several files one after another.

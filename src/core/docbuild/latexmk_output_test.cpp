@@ -29,7 +29,7 @@ TEST(LatexmkOutputTest, CountsTheRunsAndNamesWhatFailed) {
   EXPECT_EQ((std::vector<std::string>{"bibtex", "makeindex"}), runs.tools);
   EXPECT_EQ((std::vector<std::pair<std::string, int>>{{"bibtex main", 2}}), runs.failed);
   EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"bibtex chap", "nosuch.bib"},
-                                                               {"bibtex chap", "other.bib"}}),
+                                                              {"bibtex chap", "other.bib"}}),
             runs.notFound);
 }
 
