@@ -11,13 +11,17 @@ _kolvane() {
   if [[ -n $build ]]; then
     case $prev in
       -j | --jobs | --timeout) return ;;  # a number of the user's choice
+      --loop)
+        mapfile -t COMPREPLY < <(compgen -W "own latexmk" -- "$cur")
+        return
+        ;;
       --aux-dir)
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -d -- "$cur")
         return
         ;;
     esac
-    options="-h --help -j --jobs --timeout --force -q --quiet -v --verbose --explain --pdf --aux-dir --watch --clean --clean-pdf"
+    options="-h --help -j --jobs --timeout --force -q --quiet -v --verbose --explain --pdf --loop --pdflatex --aux-dir --watch --clean --clean-pdf"
   else
     case $prev in
       --target)

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 
 #include "build_summary.h"
@@ -46,18 +47,36 @@ CLI::App* AddBuildCommand(CLI::App& app, BuildCommandOptions& options) {
       build->add_flag("--pdf", options.pdf,
                       "Then typeset the document with pdflatex and the companion package, as "
                       "often as its references need");
+  CLI::Option* step =
+      build
+          ->add_flag("--pdflatex", options.pdflatex,
+                     "Run pdflatex once with the figures made right, in its place for latexmk: "
+                     "kolvane build --pdflatex -- %O %S")
+          ->excludes(pdf);
   // --pdf's pdflatex writes the .aux files beside the master, where the build reads them.
   build
       ->add_option("--aux-dir", options.auxDir,
                    "Where the document's pdflatex writes its .aux files (latexmk's %V; default: "
                    "beside the master)")
       ->type_name("DIR")
-      ->excludes(pdf);
+      ->excludes(pdf)
+      ->excludes(step);
   build->add_flag("--watch", options.watch,
                   "Then build again whenever a file the build read changes, until Ctrl-C");
+  build
+      ->add_option("--loop", options.loop,
+                   "--pdf's loop around pdflatex: latexmk, with kolvane's step as its pdflatex "
+                   "(where it is on PATH), or own (the default: faster after an edit of prose)")
+      ->check(CLI::IsMember({"latexmk", "own"}))
+      ->needs(pdf);
   build->add_flag("--clean", options.clean, "Remove the build directory and stop");
   build->add_flag("--clean-pdf", options.cleanPdf, "Remove the PDFs kolvane wrote and stop");
   build->add_option("MASTER", options.master, "The document's master .tex file")->required();
+  build
+      ->add_option("PDFLATEX_ARGS", options.pdflatexArgs,
+                   "With --pdflatex, after --: pdflatex's options and the master file, as latexmk "
+                   "gives them (%O %S)")
+      ->needs(step);
   return build;
 }
 
@@ -166,6 +185,9 @@ class StopOnSignals {
 };
 #endif
 
+// --pdf's loop where --loop does not say.
+constexpr std::string_view kDefaultLoop = "own";
+
 // How long the files stay unchanged before a change is built: an editor's save and a `make`
 // write several files one after another.
 constexpr std::chrono::milliseconds kSettle{300};
@@ -174,6 +196,58 @@ constexpr std::chrono::milliseconds kSettle{300};
 int Stopped(const std::function<void(const std::string&)>& say) {
   say("kolvane: stopped; the tools it started were ended");
   return 130;
+}
+
+/// latexmk as --pdf's loop, where it is on PATH and the options leave it that; nothing for the
+/// own loop.
+std::optional<LatexmkEngine> LatexmkLoop(const BuildCommandOptions& options) {
+  if (options.loop == "own" || (options.loop.empty() && kDefaultLoop != "latexmk")) return {};
+  LatexmkEngine engine;
+  engine.kolvane = ThisProgram();
+  if (engine.kolvane.empty() || ProgramOnPath("latexmk").empty()) return {};
+  std::vector<std::string>& step = engine.stepOptions;
+  step.push_back("--quiet");
+  if (options.explain) step.push_back("--explain");
+  if (options.force) step.push_back("--force");
+  if (options.jobs > 0) step.insert(step.end(), {"--jobs", std::to_string(options.jobs)});
+  if (options.timeout > 0) step.insert(step.end(), {"--timeout", std::to_string(options.timeout)});
+  return engine;
+}
+
+/// latexmk's `$pdflatex`: one pdflatex run, on latexmk's options, with the figures made right;
+/// the exit status pdflatex's own where it failed, 1 where a figure did.
+int PdflatexStepOnce(const BuildCommandOptions& options, std::ostream& err,
+                     const Cancellation& cancel) {
+  auto say = [&err](const std::string& line) { err << line << '\n'; };
+  std::vector<std::string> args = {options.master};
+  args.insert(args.end(), options.pdflatexArgs.begin(), options.pdflatexArgs.end());
+  BuildOptions buildOptions;
+  PdflatexCall call;
+  if (std::string error; !ReadPdflatexArguments(args, buildOptions, call, error)) {
+    say("kolvane: " + error);
+    return 2;
+  }
+  BuildEvents events;
+  events.message = [&say, &options](const BuildMessage& message) {
+    if (message.kind != BuildMessage::Kind::kExplain || options.explain) say(LineFor(message));
+  };
+  FiguresBuilt built;
+  events.finished = [&built](const BuildResult& result) { AddBuild(built, result); };
+  buildOptions.cancel = &cancel;
+  buildOptions.jobs = options.jobs;
+  buildOptions.force = options.force;
+  buildOptions.verbose = options.verbose;
+  buildOptions.timeout = options.timeout;
+  ToolTally tally(SystemRunner());
+  const PdflatexStep step = TypesetWithFiguresRight(buildOptions, events, tally, {}, call);
+  if (step.figures.cancelled) return Stopped(say);
+  for (const BuildMessage& message : step.errors) say(LineFor(message));
+  if (!step.figures.ok || (!options.quiet && !step.byKeys))
+    if (const std::string figures = FiguresLine(built, tally.Tools()); !figures.empty())
+      say("kolvane: " + figures);
+  if (!step.figures.ok) return 1;
+  if (!step.typeset) return step.exitCode != 0 ? step.exitCode : 1;
+  return 0;
 }
 
 /// One build, as the options ask: its messages and its last line on `err`; the exit status.
@@ -202,7 +276,9 @@ int BuildOnce(const BuildCommandOptions& options, std::ostream& err, bool termin
   buildOptions.auxDir = options.auxDir;
   ToolTally tally(SystemRunner());
   if (options.pdf) {
-    const TypesetResult typeset = BuildAndTypeset(buildOptions, events, tally);
+    const std::optional<LatexmkEngine> engine = LatexmkLoop(options);
+    const TypesetResult typeset = engine ? TypesetByLatexmk(buildOptions, *engine, events, tally)
+                                         : BuildAndTypeset(buildOptions, events, tally);
     progress.Clear();
     const BuildResult& result = typeset.figures;
     if (result.cancelled) return Stopped(say);
@@ -214,7 +290,9 @@ int BuildOnce(const BuildCommandOptions& options, std::ostream& err, bool termin
         say("kolvane: " + figures);
       if (typeset.typeset && !typeset.upToDate)
         say("kolvane: " + TypesetLine(PathText(FsPath(options.master).stem()) + ".pdf",
-                                      typeset.passes, tally.Tools()));
+                                      typeset.passes,
+                                      typeset.byLatexmk ? typeset.tools : tally.Tools(),
+                                      typeset.byLatexmk ? "latexmk" : ""));
     }
     return result.ok && typeset.typeset ? 0 : 1;
   }
@@ -246,6 +324,7 @@ int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::
   }
 
   StopOnSignals stop;
+  if (options.pdflatex) return PdflatexStepOnce(options, err, stop.cancellation);
   if (!options.watch) return BuildOnce(options, err, terminal, stop.cancellation);
   FileWatcher watcher;
   for (;;) {

@@ -2,6 +2,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace CLI {
 class App;
@@ -22,6 +23,12 @@ struct BuildCommandOptions {
   bool cleanPdf = false;
   bool pdf = false;
   bool watch = false;  // build again after each change, until stopped
+  /// --pdf's loop: "latexmk" (where it is on PATH) or "own"; empty: the default.
+  std::string loop;
+  /// latexmk's `$pdflatex`: one pdflatex run with the figures made right, on pdflatex's
+  /// arguments, `master` the first of them.
+  bool pdflatex = false;
+  std::vector<std::string> pdflatexArgs;  // the arguments after the first
 };
 
 /// Declares `kolvane build` and its options on `app`; the values land in `options`.

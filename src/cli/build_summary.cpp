@@ -68,9 +68,10 @@ std::string FiguresLine(const FiguresBuilt& built, const std::vector<std::string
   return line;
 }
 
-std::string TypesetLine(const std::string& pdf, int passes, const std::vector<std::string>& tools) {
-  std::string line =
-      pdf + " typeset (" + std::to_string(passes) + " pdflatex run" + (passes == 1 ? "" : "s");
+std::string TypesetLine(const std::string& pdf, int passes, const std::vector<std::string>& tools,
+                        const std::string& by) {
+  std::string line = pdf + " typeset " + (by.empty() ? "" : "by " + by + " ") + "(" +
+                     std::to_string(passes) + " pdflatex run" + (passes == 1 ? "" : "s");
   for (const std::string& tool : tools)
     if (!IsFigureTool(tool) && tool != "pdflatex") line += ", " + tool;
   return line + ")";

@@ -26,7 +26,9 @@ void AddBuild(FiguresBuilt& built, const BuildResult& build);
 std::string FiguresLine(const FiguresBuilt& built, const std::vector<std::string>& tools);
 
 /// "main.pdf typeset (2 pdflatex runs, bibtex)": the runs and the tools run between them, of
-/// `tools`, in the order they first ran.
-std::string TypesetLine(const std::string& pdf, int passes, const std::vector<std::string>& tools);
+/// `tools`, in the order they first ran; "main.pdf typeset by latexmk (...)" where the loop was
+/// `by`'s.
+std::string TypesetLine(const std::string& pdf, int passes, const std::vector<std::string>& tools,
+                        const std::string& by = "");
 
 }  // namespace kolvane

@@ -149,6 +149,32 @@ TEST(CliTest, Errors) {
   EXPECT_NE(std::string::npos, o.err.find("--target")) << o.err;
 }
 
+// latexmk's step and --pdf's loop: command lines that cannot be used, each refused before a tool
+// starts.
+TEST(CliTest, PdflatexStepAndLoopCommandLines) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"build", "--pdflatex", "--", "-jobname=other", "main.tex"},
+       "kolvane: -jobname=other: the companion finds the figures of main.tex by the job name "
+       "main\n"},
+      {{"build", "--pdflatex", "--", "-recorder", "-synctex=1"},
+       "kolvane: no master file among pdflatex's arguments\n"},
+      {{"build", "--pdflatex", "--", "-recorder", "-jobname"},
+       "kolvane: pdflatex's option -jobname lacks its value\n"},
+      {{"build", "--loop", "own", "main.tex"}, ""},
+      {{"build", "--pdf", "--loop", "make", "main.tex"}, ""},
+      {{"build", "--pdflatex", "--pdf", "main.tex"}, ""},
+      {{"build", "main.tex", "other.tex"}, ""},
+  };
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(args[1] + " " + args[2]);
+    const Outcome o = Cli(args);
+    EXPECT_EQ(2, o.status) << o.err;
+    if (!message.empty()) {
+      EXPECT_EQ(message, o.err);
+    }
+  }
+}
+
 TEST(CliTest, HelpAndVersion) {
   Outcome o = Cli({"--version"});
   EXPECT_EQ(0, o.status);

@@ -339,6 +339,8 @@ run_case() {
     allowed["./$master-kolvane.tex"]=1
     if [[ " ${run_options[i]} " == *" --pdf "* ]]; then
       for path in pdf log fls; do allowed["./$master.$path"]=1; done
+      # latexmk's record of its runs, where it is --pdf's loop.
+      [[ " ${run_options[i]} " != *" --loop latexmk "* ]] || allowed["./$master.fdb_latexmk"]=1
       # What pdflatex, bibtex and makeindex write for the next run, wherever the document has them.
       pdflatex_writes=@(aux|toc|lof|lot|out|bbl|blg|idx|ind|ilg)
     fi

@@ -7,13 +7,17 @@
 #include <vector>
 
 #include "docbuild/aux_files.h"
+#include "docbuild/bibliography.h"
 #include "docbuild/bibliography_run.h"
 #include "docbuild/build_dir.h"
 #include "docbuild/build_paths.h"
 #include "docbuild/build_state.h"
 #include "docbuild/file_hash.h"
 #include "docbuild/latex_log.h"
+#include "docbuild/latexmk_output.h"
+#include "docbuild/latexmk_rc.h"
 #include "docbuild/path_inside.h"
+#include "docbuild/pdflatex_arguments.h"
 #include "docbuild/prose_path.h"
 #include "docbuild/recorder.h"
 #include "docbuild/tex_tools.h"
@@ -97,17 +101,19 @@ std::vector<FileStamp> TypesetFiles(std::string_view fls, const std::vector<std:
 
 /// Runs pdflatex once, on the document's own auxiliary files, with the companion package; fills
 /// the step's log, record and changed files, or its errors.
-void RunPdflatex(const TexTools& tools, const BuildOptions& options, PdflatexStep& step) {
+void RunPdflatex(const TexTools& tools, const BuildOptions& options, const PdflatexCall& call,
+                 PdflatexStep& step) {
   const BuildPaths& paths = tools.paths;
   auto fail = [&step](std::string text) {
     step.errors.push_back({BuildMessage::Kind::kError, std::move(text)});
   };
   step.typeset = false;
+  step.exitCode = 0;
   std::string error;
   if (!BuildDir(paths).WriteTexFiles(error)) return fail(error);
   // The auxiliary files the last pdflatex run read or wrote; before the first, those an earlier
   // run's record names.
-  const fs::path recorder = paths.dir / FsPath(paths.stem + ".fls");
+  const fs::path recorder = paths.auxDir / FsPath(paths.stem + ".fls");
   if (step.auxFiles.empty())
     if (std::string fls, ignored; ReadWholeFile(PathText(recorder), fls, ignored))
       step.auxFiles = AuxiliaryFiles(fls, paths.dir, paths.work);
@@ -120,10 +126,12 @@ void RunPdflatex(const TexTools& tools, const BuildOptions& options, PdflatexSte
           : TexCommand("RequirePackage",
                        "./" + GenericPathText(paths.companionDir.lexically_relative(paths.dir)) +
                            "/kolvane");
-  Program pdflatex = tools.Tool(
-      {"pdflatex", "-interaction=nonstopmode", "-recorder", "-file-line-error",
-       "-jobname=" + paths.stem, companion + TexInput(PathText(paths.master.filename()))},
-      "pdflatex");
+  std::vector<std::string> argv = {"pdflatex", "-interaction=" + call.interaction, "-recorder",
+                                   "-file-line-error", "-jobname=" + paths.stem};
+  argv.insert(argv.end(), call.options.begin(), call.options.end());
+  argv.push_back(companion + TexInput(PathText(paths.master.filename())));
+  argv.insert(argv.end(), call.after.begin(), call.after.end());
+  Program pdflatex = tools.Tool(std::move(argv), "pdflatex");
   pdflatex.environment.push_back(SearchPathFirst("TEXINPUTS", paths.companionDir));
   const FileHashes before = HashEach(step.auxFiles);
   const ProgramResult ran = tools.runner.RunOne(pdflatex, options.cancel);
@@ -134,13 +142,14 @@ void RunPdflatex(const TexTools& tools, const BuildOptions& options, PdflatexSte
   }
   if (std::string why = ToolFailure(pdflatex, ran, "pdflatex", false); !why.empty())
     return fail(why);
-  const fs::path logFile = paths.dir / FsPath(paths.stem + ".log");
+  const fs::path logFile = paths.auxDir / FsPath(paths.stem + ".log");
   if (!ReadWholeFile(PathText(logFile), step.log, error))
     return fail("pdflatex wrote no log: " + error);
   const LatexLog parsed = ParseLatexLog(step.log);
   if (!parsed.errors.empty() || ran.exitCode != 0) {
     for (const LogError& latexError : parsed.errors)
       step.errors.push_back({BuildMessage::Kind::kLatexError, FormatError(latexError)});
+    step.exitCode = ran.exitCode;
     return fail("pdflatex failed (exit status " + std::to_string(ran.exitCode) + "); see " +
                 PathText(logFile));
   }
@@ -295,8 +304,9 @@ TypesetResult Typeset(const BuildOptions& options, const BuildEvents& events, Pr
 
 PdflatexStep TypesetWithFiguresRight(const BuildOptions& options, const BuildEvents& events,
                                      ProcessRunner& runner,
-                                     const std::function<bool(const BuildResult&)>& runNeeded) {
-  const BuildPaths paths = BuildPathsFor(options.master);
+                                     const std::function<bool(const BuildResult&)>& runNeeded,
+                                     const PdflatexCall& call) {
+  const BuildPaths paths = BuildPathsFor(options.master, options.auxDir);
   const TexTools tools{paths, runner, options.verbose, options.cancel};
   PdflatexStep step;
   auto build = [&] {
@@ -316,7 +326,7 @@ PdflatexStep TypesetWithFiguresRight(const BuildOptions& options, const BuildEve
         step.skipped = true;
         return step;
       }
-      RunPdflatex(tools, options, step);
+      RunPdflatex(tools, options, call, step);
       if (!step.typeset) return step;
       if (KeysMatch(restamped->keys, ParseLatexLog(step.log).keys)) {
         step.byKeys = true;
@@ -340,7 +350,7 @@ PdflatexStep TypesetWithFiguresRight(const BuildOptions& options, const BuildEve
       return step;
     }
   }
-  RunPdflatex(tools, options, step);
+  RunPdflatex(tools, options, call, step);
   return step;
 }
 
@@ -356,6 +366,168 @@ TypesetResult BuildAndTypeset(const BuildOptions& options, const BuildEvents& ev
   if (!result.typeset) record.files.clear();
   if (std::string error; !dir.SaveTypesetRecord(record, error)) {
     if (events.message) events.message({BuildMessage::Kind::kError, error});
+    result.typeset = false;
+  }
+  return result;
+}
+
+}  // namespace kolvane
+
+namespace kolvane {
+namespace {
+
+/// The databases the .aux files among `auxFiles` name, where they stand beside the document:
+/// what bibtex read for latexmk.
+std::vector<std::string> NamedDatabases(const std::vector<std::string>& auxFiles,
+                                        const fs::path& documentDir) {
+  std::vector<std::string> databases;
+  for (const std::string& name : auxFiles) {
+    if (FsPath(name).extension() != ".aux") continue;
+    std::string text, ignored;
+    if (!ReadWholeFile(name, text, ignored)) continue;
+    for (const std::string& database : BibDatabases(text))
+      if (const fs::path file = documentDir / FsPath(database); fs::exists(file))
+        databases.push_back(PathText(file.lexically_normal()));
+  }
+  return databases;
+}
+
+/// Why latexmk failed where the own loop says it otherwise than "latexmk failed": a bibtex run
+/// that failed, with its log's first error; a database no .aux file's \bibdata finds, which
+/// latexmk does not hand bibtex at all.
+std::vector<std::string> LatexmkFailures(const LatexmkRuns& runs, const BuildPaths& paths) {
+  std::vector<std::string> failures;
+  for (const auto& [rule, code] : runs.failed) {
+    if (rule.rfind("bibtex ", 0) != 0) continue;
+    const fs::path blg = paths.dir / FsPath(rule.substr(7) + ".blg");
+    std::string text, ignored;
+    const std::string error =
+        ReadWholeFile(PathText(blg), text, ignored) ? FirstBibtexError(text) : "";
+    failures.push_back("bibtex failed (exit status " + std::to_string(code) + ")" +
+                       (error.empty() ? "" : ": " + error) + "; see " + PathText(blg));
+  }
+  for (const auto& [rule, file] : runs.notFound) {
+    const size_t blank = rule.find(' ');
+    failures.push_back(rule.substr(0, blank) + " did not run" +
+                       (blank == std::string::npos ? "" : " for " + rule.substr(blank + 1)) +
+                       ": latexmk finds no file " + file);
+  }
+  return failures;
+}
+
+}  // namespace
+
+bool ReadPdflatexArguments(const std::vector<std::string>& args, BuildOptions& options,
+                           PdflatexCall& call, std::string& error) {
+  PdflatexArguments parsed;
+  if (!ParsePdflatexArguments(args, parsed, error)) return false;
+  const std::string stem = PathText(FsPath(parsed.master).stem());
+  if (!parsed.jobname.empty() && parsed.jobname != stem) {
+    error = "-jobname=" + parsed.jobname + ": the companion finds the figures of " + parsed.master +
+            " by the job name " + stem;
+    return false;
+  }
+  auto absolute = [](const std::string& dir) {
+    return PathText(fs::absolute(FsPath(dir)).lexically_normal());
+  };
+  call = PdflatexCall();
+  for (std::string option : parsed.options) {
+    for (const std::string named : {"-output-directory=", "-aux-directory="})
+      if (option.rfind(named, 0) == 0) option = named + absolute(option.substr(named.size()));
+    call.options.push_back(std::move(option));
+  }
+  call.after = parsed.after;
+  if (!parsed.interaction.empty()) call.interaction = parsed.interaction;
+  options.master = parsed.master;
+  options.auxDir = parsed.auxDir.empty() ? "" : absolute(parsed.auxDir);
+  return true;
+}
+
+TypesetResult TypesetByLatexmk(const BuildOptions& options, const LatexmkEngine& engine,
+                               const BuildEvents& events, ProcessRunner& runner) {
+  const BuildPaths paths = BuildPathsFor(options.master);
+  const BuildDir dir(paths);
+  TypesetRecord record = dir.LoadTypesetRecord().value_or(TypesetRecord());
+  TypesetResult result;
+  result.byLatexmk = true;
+  auto say = [&events](BuildMessage::Kind kind, std::string text) {
+    if (events.message) events.message({kind, std::move(text)});
+  };
+  // The own loop's first check: the figures made right, and nothing changed since the last run
+  // typeset the document, starts neither pdflatex nor latexmk.
+  bool upToDate = false;
+  std::string why;
+  std::vector<std::string> toldBefore;
+  BuildEvents checking = events;
+  checking.message = [&](const BuildMessage& message) {
+    toldBefore.push_back(message.text);
+    if (events.message) events.message(message);
+  };
+  const PdflatexStep check =
+      TypesetWithFiguresRight(options, checking, runner, [&](const BuildResult& figures) {
+        upToDate = !WroteAFigure(figures) && StillTypeset(record);
+        why = WroteAFigure(figures) ? Rewritten(figures) : WhyNotTypeset(record, paths.dir);
+        return false;
+      });
+  result.figures = check.figures;
+  if (!result.figures.ok || result.figures.cancelled) return result;
+  if (upToDate) {
+    result.typeset = result.upToDate = true;
+    return result;
+  }
+  say(BuildMessage::Kind::kExplain, "latexmk runs: " + why);
+  const fs::path rc = paths.work / "latexmkrc";
+  if (std::string error;
+      !WriteFileIfChanged(PathText(rc), LatexmkRcText(engine.kolvane, engine.stepOptions), error)) {
+    say(BuildMessage::Kind::kError, error);
+    return result;
+  }
+  const TexTools tools{paths, runner, false, options.cancel};
+  Program latexmk = tools.Tool(
+      {"latexmk", "-pdf", "-norc", "-r", PathText(rc), PathText(paths.master.filename())},
+      "latexmk");
+  // Its lines are read as they come, so that the step's messages are told at once; all of them
+  // go to its log afterwards.
+  latexmk.output = Program::Output::kLines;
+  // A message the step repeats (a build's warning before each of latexmk's runs) is told once.
+  std::vector<std::string> told = toldBefore;
+  std::string output;
+  LatexmkRuns runs;
+  const ProgramResult ran =
+      runner.RunOne(latexmk, options.cancel, [&](size_t, std::string_view line) {
+        output.append(line).append("\n");
+        ReadLatexmkLine(line, runs);
+        std::optional<BuildMessage> message = StepMessage(line);
+        if (!message || std::find(told.begin(), told.end(), message->text) != told.end()) return;
+        told.push_back(message->text);
+        if (events.message) events.message(*message);
+      });
+  result.passes = runs.pdflatex;
+  result.tools = runs.tools;
+  if (ran.cancelled) {
+    result.figures.cancelled = true;
+    return result;
+  }
+  const std::string log = PathText(paths.ToolLog("latexmk"));
+  if (std::string error; !WriteWholeFile(log, output, false, error))
+    say(BuildMessage::Kind::kError, error);
+  if (std::string failure = ToolFailure(latexmk, ran, "latexmk", true); !failure.empty()) {
+    for (std::string& text : LatexmkFailures(runs, paths))
+      say(BuildMessage::Kind::kError, std::move(text));
+    say(BuildMessage::Kind::kError, std::move(failure));
+    record.settled = false;
+    record.files.clear();
+  } else {
+    std::string fls, ignored;
+    const fs::path recorder = paths.dir / FsPath(paths.stem + ".fls");
+    if (ReadWholeFile(PathText(recorder), fls, ignored)) {
+      const std::vector<std::string> auxFiles = AuxiliaryFiles(fls, paths.dir, paths.work);
+      record.files = TypesetFiles(fls, NamedDatabases(auxFiles, paths.dir), paths);
+    }
+    record.settled = result.typeset = true;
+  }
+  if (std::string error; !dir.SaveTypesetRecord(record, error)) {
+    say(BuildMessage::Kind::kError, error);
     result.typeset = false;
   }
   return result;

@@ -14,6 +14,10 @@ struct TypesetResult {
   bool typeset = false;  // pdflatex wrote the document's PDF and its references settled
   /// Nothing changed since the last run typeset the document: no pdflatex was started.
   bool upToDate = false;
+  /// latexmk ran the loop (TypesetByLatexmk): `passes` are its pdflatex runs, `tools` the other
+  /// tools it ran, in the order of their first run.
+  bool byLatexmk = false;
+  std::vector<std::string> tools;
 };
 
 /// `kolvane build --pdf`: builds the figures, then runs pdflatex on the master file with the
@@ -23,6 +27,24 @@ struct TypesetResult {
 /// where a label's reference changed. Stops at the first build that fails.
 TypesetResult BuildAndTypeset(const BuildOptions& options, const BuildEvents& events,
                               ProcessRunner& runner = SystemRunner());
+
+/// How `--pdf` has latexmk run its loop: the kolvane executable latexmk starts for each pdflatex
+/// run (`kolvane build --pdflatex`), and kolvane's options for it (plain words: `--explain`,
+/// `--jobs 4` ...).
+struct LatexmkEngine {
+  std::string kolvane;
+  std::vector<std::string> stepOptions;
+};
+
+/// `kolvane build --pdf` with latexmk as its loop: as BuildAndTypeset, up to its check that
+/// nothing changed since the last run typeset the document, which starts nothing; then
+/// `latexmk -pdf -norc -r RC MASTER` in the document's directory, RC a file of the build
+/// directory whose `$pdflatex` is the step of `engine`. The user's own latexmkrc files are not
+/// read: one that sets `$pdflatex` (as the README's does) would take the step's place. The step's
+/// messages come as they come; latexmk's and the tools' own output goes to the build directory's
+/// log of latexmk. `typeset` is false where latexmk failed, with the reason told.
+TypesetResult TypesetByLatexmk(const BuildOptions& options, const LatexmkEngine& engine,
+                               const BuildEvents& events, ProcessRunner& runner = SystemRunner());
 
 /// True when pdflatex's log asks for another run: references or labels not settled yet.
 bool AsksForRerun(std::string_view log);
@@ -42,10 +64,29 @@ struct PdflatexStep {
   /// The files the last run read or wrote that a next run reads back (AuxiliaryFiles), and
   /// those of them that changed over it.
   std::vector<std::string> auxFiles, changed;
+  /// pdflatex's exit status where the last run failed with one of its own; 0 elsewhere.
+  int exitCode = 0;
   /// Why pdflatex or what came after it failed, for the caller to show after the figures' own
   /// messages (which go to the events).
   std::vector<BuildMessage> errors;
 };
+
+/// How the step runs pdflatex beyond what it always gives it (the companion, the job name, the
+/// recorder, file:line errors), as latexmk asks for its `$pdflatex`.
+struct PdflatexCall {
+  /// Options before the master file, passed on as given; one that names an output directory
+  /// must name the build's `auxDir` (BuildOptions), where the step reads pdflatex's log.
+  std::vector<std::string> options;
+  std::vector<std::string> after;  // after the master file
+  std::string interaction = "nonstopmode";
+};
+
+/// Reads the arguments latexmk gives its `$pdflatex` (%O %S) into the step's master file and
+/// .aux directory (`options`, each directory made absolute, as the step runs pdflatex in the
+/// master's directory) and its call; false, with `error`, where they name no master file, or a
+/// job name other than the master's, by which the companion finds the figures.
+bool ReadPdflatexArguments(const std::vector<std::string>& args, BuildOptions& options,
+                           PdflatexCall& call, std::string& error);
 
 /// One pdflatex run of the master file that shows every figure as it is now; `--pdf`'s loop
 /// calls it once for each run it makes, and so may a latexmk rc once for each of latexmk's.
@@ -59,6 +100,7 @@ struct PdflatexStep {
 /// always) is asked between the figures' build and pdflatex, and may stop the step there.
 PdflatexStep TypesetWithFiguresRight(
     const BuildOptions& options, const BuildEvents& events, ProcessRunner& runner,
-    const std::function<bool(const BuildResult& figures)>& runNeeded = {});
+    const std::function<bool(const BuildResult& figures)>& runNeeded = {},
+    const PdflatexCall& call = {});
 
 }  // namespace kolvane

@@ -73,6 +73,18 @@ std::string ProgramOnPath(const std::string& name) {
   return "";
 }
 
+std::string ThisProgram() {
+#ifdef _WIN32
+  // Not needed there: --pdf keeps its own loop on Windows, whose latexmk runs its commands
+  // through cmd, for which the rc's quoting is not written.
+  return "";
+#else
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? "" : PathText(self);
+#endif
+}
+
 std::string FirstOnPath(const std::vector<std::string>& names) {
   if (names.empty()) return "";
   for (const std::string& name : names)

@@ -86,6 +86,10 @@ std::string ProgramOnPath(const std::string& name);
 /// installed; the last of them where none is found, so that the error names it.
 std::string FirstOnPath(const std::vector<std::string>& names);
 
+/// The absolute path of the running program's own executable, for a program it starts that is to
+/// start it again (latexmk, with kolvane as its pdflatex); empty where the system does not say.
+std::string ThisProgram();
+
 /// `inherited` (NAME=VALUE entries) with each of `settings` in place of an entry of its name;
 /// names compare as the host's environment does (without case on Windows).
 std::vector<std::string> MergedEnvironment(const std::vector<std::string>& inherited,
