@@ -50,7 +50,35 @@ void SetPath(const std::string& value) {
 #endif
 }
 
+std::optional<std::string> VariableValue(const char* name) {
+#ifdef _WIN32
+  const bool set = GetEnvironmentVariableW(WideText(name).c_str(), nullptr, 0) > 0;
+#else
+  const bool set = std::getenv(name) != nullptr;
+#endif
+  if (!set) return std::nullopt;
+  return EnvironmentText(name);
+}
+
+void SetVariable(const char* name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+  SetEnvironmentVariableW(WideText(name).c_str(), value ? WideText(*value).c_str() : nullptr);
+#else
+  if (value)
+    ::setenv(name, value->c_str(), 1);
+  else
+    ::unsetenv(name);
+#endif
+}
+
 }  // namespace
+
+ScopedVariable::ScopedVariable(const char* name, const std::optional<std::string>& value)
+    : name_(name), old_(VariableValue(name)) {
+  SetVariable(name_, value);
+}
+
+ScopedVariable::~ScopedVariable() { SetVariable(name_, old_); }
 
 ScopedPath::ScopedPath(const std::string& value) : old_(EnvironmentText("PATH")) { SetPath(value); }
 

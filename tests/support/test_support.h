@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,20 @@ class ScopedTempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+/// The variable `name` set to `value` (nullopt: not set) while the object lives, as it was
+/// before afterwards.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::optional<std::string>& value);
+  ~ScopedVariable();
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
 };
 
 /// PATH set to `value` while the object lives, as it was before afterwards.
