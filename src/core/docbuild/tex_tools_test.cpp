@@ -22,6 +22,29 @@ constexpr char kSeparator = ':';
 
 using test::ScopedVariable;
 
+TEST(TexToolsTest, AToolTakesNoneOfTheUsersSettingsThatLetADocumentOut) {
+  const test::CarelessUser user;
+  test::ScopedTempDir dir;
+  const BuildPaths paths = BuildPathsFor(PathText(dir.path() / "main.tex"));
+  const TexTools tools{paths, SystemRunner()};
+  const struct {
+    const char* name;
+    std::optional<ShellEscape> level;
+    const char* shellEscape;
+  } cases[] = {
+      {"as it is made", std::nullopt, "f"},
+      {"none", ShellEscape::kNone, "f"},
+      {"restricted", ShellEscape::kRestricted, "p"},
+      {"any", ShellEscape::kAny, "t"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program tool = tools.Tool({"pdflatex", "main"}, "pdflatex");
+    if (c.level) SetShellEscape(tool, *c.level);
+    EXPECT_EQ(test::CarelessUser::Undone(c.shellEscape), test::CarelessUser::Seen(tool));
+  }
+}
+
 TEST(TexToolsTest, TexCodeGivesEveryCharacterOfTheNameAsItself) {
   const struct {
     const char* name;

@@ -125,6 +125,7 @@ void RunPdflatex(const TexTools& tools, const BuildOptions& options, PdflatexSte
        "-jobname=" + paths.stem, companion + TexInput(PathText(paths.master.filename()))},
       "pdflatex");
   pdflatex.environment.push_back(SearchPathFirst("TEXINPUTS", paths.companionDir));
+  SetShellEscape(pdflatex, options.shellEscape ? ShellEscape::kAny : ShellEscape::kRestricted);
   const FileHashes before = HashEach(step.auxFiles);
   const ProgramResult ran = tools.runner.RunOne(pdflatex, options.cancel);
   ++step.runs;
