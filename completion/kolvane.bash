@@ -21,7 +21,7 @@ _kolvane() {
         return
         ;;
     esac
-    options="-h --help -j --jobs --timeout --force -q --quiet -v --verbose --explain --pdf --loop --pdflatex --aux-dir --watch --clean --clean-pdf"
+    options="-h --help -j --jobs --timeout --force --shell-escape -q --quiet -v --verbose --explain --pdf --loop --pdflatex --aux-dir --watch --clean --clean-pdf"
   else
     case $prev in
       --target)

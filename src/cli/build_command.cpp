@@ -40,6 +40,9 @@ CLI::App* AddBuildCommand(CLI::App& app, BuildCommandOptions& options) {
       ->type_name("SECONDS")
       ->check(CLI::NonNegativeNumber);
   build->add_flag("--force", options.force, "Replace PDFs that kolvane did not write");
+  build->add_flag("--shell-escape", options.shellEscape,
+                  "Let latex and pdflatex run any command the document names (for minted and the "
+                  "like): only for a document you trust");
   build->add_flag("--quiet,-q", options.quiet, "Print nothing but errors");
   build->add_flag("--verbose,-v", options.verbose, "Show the output of the TeX tools");
   build->add_flag("--explain", options.explain, "Say why each TeX tool runs");
@@ -271,6 +274,7 @@ int BuildOnce(const BuildCommandOptions& options, std::ostream& err, bool termin
   buildOptions.master = options.master;
   buildOptions.jobs = options.jobs;
   buildOptions.force = options.force;
+  buildOptions.shellEscape = options.shellEscape;
   buildOptions.verbose = options.verbose;
   buildOptions.timeout = options.timeout;
   buildOptions.auxDir = options.auxDir;

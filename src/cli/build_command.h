@@ -16,6 +16,7 @@ struct BuildCommandOptions {
   int timeout = 0;  // seconds; 0: no limit
   std::string auxDir;
   bool force = false;
+  bool shellEscape = false;  // latex and pdflatex may run the document's commands
   bool quiet = false;
   bool verbose = false;
   bool explain = false;  // why each tool runs

@@ -292,9 +292,10 @@ void MainWindow::OpenSource(const GalleryFigure& figure) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(figure.sourcePath));
     return;
   }
-  // The editor may run for as long as the user likes: nothing waits for it.
+  // The editor may run for as long as the user likes, after kolvane too: nothing waits for it.
   Program editor;
   for (const QString& word : words) editor.argv.push_back(ToLocal8Bit(word));
+  editor.outlivesKolvane = true;
   std::thread([editor] { SystemRunner().RunOne(editor); }).detach();
 }
 

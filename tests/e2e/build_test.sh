@@ -5,6 +5,9 @@
 #
 # tests/e2e/docbuild/CASE/expect says what to expect, one statement a line ('#' starts a comment):
 #   env NAME=VALUE              every run has NAME=VALUE in its environment: the user's own setting
+#   outside                     an empty directory outside the document, which the document names
+#                               as \outside in its outside.tex and @OUTSIDE@ stands for in env
+#                               lines, must stay empty through every run
 #   master NAME                 the master file is NAME.tex (main.tex if not given)
 #   untypeset                   the document is not typeset at the end: its faults are the case
 #   edit PATH | OLD | NEW       before the next run, the first OLD in the document's PATH becomes
@@ -74,7 +77,9 @@ case_dir="$source_dir/tests/e2e/docbuild/$document_case"
 [ -f "$case_dir/expect" ] || { echo "FAIL: no $case_dir/expect"; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kolvane build.XXXXXX")
-trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
+# Without a blank, so that TeX takes it whole as a file name.
+outside=$(mktemp -d "${TMPDIR:-/tmp}/kolvane-outside.XXXXXX")
+trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work" "$outside"' EXIT
 doc="$work/the doc"
 start="$work/start here"
 mkdir -p "$start"
@@ -86,6 +91,7 @@ trim() { local s=$1; s=${s##+([[:space:]])}; s=${s%%+([[:space:]])}; printf '%s'
 # --- the expectations ---------------------------------------------------------------------
 creates=()
 case_env=()
+outside_watched=""
 master=main
 untypeset=""
 run_options=()  # per run: its options
@@ -117,7 +123,8 @@ while IFS= read -r line || [ -n "$line" ]; do
   fi
   case $keyword in
     create) creates+=("$rest") ;;
-    env) case_env+=("$rest") ;;
+    env) case_env+=("${rest//@OUTSIDE@/$outside}") ;;
+    outside) outside_watched=1 ;;
     master) master=$rest ;;
     untypeset) untypeset=1 ;;
     edit) run_edits[runs + 1]+="$rest"$'\n' ;;
@@ -294,6 +301,7 @@ run_case() {
   local failures_before hash path label body was
   local -A old new allowed
   for entry in "${creates[@]}"; do make_foreign "$entry"; done
+  [ -z "$outside_watched" ] || printf '\\def\\outside{%s}\n' "$outside" >"$doc/outside.tex"
 
   for ((i = 0; i <= runs; i++)); do
     failures_before=$failures
@@ -330,6 +338,9 @@ run_case() {
       check_figure "$pdf" "$words" "$tags"
     done <<<"${run_figures[i]}"
 
+    if [ -n "$outside_watched" ] && [ -n "$(ls -A "$outside")" ]; then
+      fail "run $((i + 1)) wrote outside the document: $(ls -A "$outside")"
+    fi
     # Nothing but the figure PDFs appears or changes, nothing goes away.
     old=() new=()
     while read -r hash path; do [ -n "$path" ] && old["$path"]=$hash; done <<<"$before"

@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #ifdef _WIN32
@@ -50,7 +51,66 @@ void SetPath(const std::string& value) {
 #endif
 }
 
+std::optional<std::string> VariableValue(const char* name) {
+#ifdef _WIN32
+  const bool set = GetEnvironmentVariableW(WideText(name).c_str(), nullptr, 0) > 0;
+#else
+  const bool set = std::getenv(name) != nullptr;
+#endif
+  if (!set) return std::nullopt;
+  return EnvironmentText(name);
+}
+
+void SetVariable(const char* name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+  SetEnvironmentVariableW(WideText(name).c_str(), value ? WideText(*value).c_str() : nullptr);
+#else
+  if (value)
+    ::setenv(name, value->c_str(), 1);
+  else
+    ::unsetenv(name);
+#endif
+}
+
 }  // namespace
+
+ScopedVariable::ScopedVariable(const char* name, const std::optional<std::string>& value)
+    : name_(name), old_(VariableValue(name)) {
+  SetVariable(name_, value);
+}
+
+ScopedVariable::~ScopedVariable() { SetVariable(name_, old_); }
+
+CarelessUser::CarelessUser() = default;
+
+std::vector<std::string> CarelessUser::Seen(const Program& program) {
+  const std::vector<std::string> environment =
+      MergedEnvironment(InheritedEnvironment(), program.environment);
+  std::vector<std::string> seen;
+  for (const char* name :
+       {"GS_OPTIONS", "GS_LIB", "TEXMFOUTPUT", "TEXMFOUTPUT_latex", "openout_any",
+        "openout_any.pdflatex", "shell_escape", "shell_escape_pdflatex", "shell_escape.latex",
+        "shell_escape_commands"}) {
+    const std::string prefix = std::string(name) + "=";
+    const auto entry = std::find_if(environment.begin(), environment.end(),
+                                    [&](const std::string& e) { return e.starts_with(prefix); });
+    seen.push_back(entry != environment.end() ? *entry : name);
+  }
+  return seen;
+}
+
+std::vector<std::string> CarelessUser::Undone(const std::string& shellEscape) {
+  return {"GS_OPTIONS",
+          "GS_LIB",
+          "TEXMFOUTPUT",
+          "TEXMFOUTPUT_latex",
+          "openout_any=p",
+          "openout_any.pdflatex",
+          "shell_escape=" + shellEscape,
+          "shell_escape_pdflatex",
+          "shell_escape.latex",
+          "shell_escape_commands"};
+}
 
 ScopedPath::ScopedPath(const std::string& value) : old_(EnvironmentText("PATH")) { SetPath(value); }
 

@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "generate/host.h"
 #include "generate/line_buffer.h"
+#include "platform/process_runner.h"
 #include "platform/utf8_path.h"
 
 // For a test whose expected texts hold POSIX paths: on Windows the whole build runs with stand-in
@@ -44,6 +46,43 @@ class ScopedTempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+/// The variable `name` set to `value` (nullopt: not set) while the object lives, as it was
+/// before afterwards.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::optional<std::string>& value);
+  ~ScopedVariable();
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+/// A careless user's environment, set while the object lives, that would let a document reach
+/// past the build: Ghostscript without SAFER and reading a library of the user's, TeX writing
+/// anywhere and running any command, for every program and for one.
+class CarelessUser {
+ public:
+  CarelessUser();
+  CarelessUser(const CarelessUser&) = delete;
+  CarelessUser& operator=(const CarelessUser&) = delete;
+
+  /// What a program started now with `program`'s settings sees of each of these variables, in
+  /// their order: NAME=VALUE, or NAME alone where it has none.
+  static std::vector<std::string> Seen(const Program& program);
+  /// What Seen gives for a tool of the build that runs with shell_escape=`shellEscape`.
+  static std::vector<std::string> Undone(const std::string& shellEscape);
+
+ private:
+  ScopedVariable gsOptions_{"GS_OPTIONS", "-dNOSAFER"}, gsLib_{"GS_LIB", "/"},
+      output_{"TEXMFOUTPUT", "/"}, outputForLatex_{"TEXMFOUTPUT_latex", "/"},
+      openout_{"openout_any", "a"}, openoutForPdflatex_{"openout_any.pdflatex", "a"},
+      shellEscape_{"shell_escape", "t"}, shellEscapeForPdflatex_{"shell_escape_pdflatex", "t"},
+      shellEscapeForLatex_{"shell_escape.latex", "t"}, commands_{"shell_escape_commands", "sh"};
 };
 
 /// PATH set to `value` while the object lives, as it was before afterwards.

@@ -34,7 +34,8 @@ class Runs {
     result.explained.push_back(tool + " runs for " + RelativeText(file, tools_.paths.dir) + ": " +
                                WhyRun(tool, last == lastInputs_.end(), output));
     const std::string before = HashOfFile(PathText(output));
-    const Program program = tools_.Tool(std::move(argv), tool);
+    Program program = tools_.Tool(std::move(argv), tool);
+    SetShellEscape(program, ShellEscape::kRestricted);
     const ProgramResult ran = tools_.runner.RunOne(program, tools_.cancel);
     if (ran.cancelled) {
       result.cancelled = true;

@@ -25,6 +25,7 @@ class PlayedTools final : public ProcessRunner {
     std::vector<ProgramResult> results;
     for (const Program& program : programs) {
       calls.push_back(program.argv);
+      environments.push_back(test::CarelessUser::Seen(program));
       ProgramResult result;
       result.started = true;
       result.exitCode = play ? play(program) : 0;
@@ -35,6 +36,8 @@ class PlayedTools final : public ProcessRunner {
 
   std::function<int(const Program&)> play;
   std::vector<std::vector<std::string>> calls;
+  /// What each call saw of a careless user's settings.
+  std::vector<std::vector<std::string>> environments;
 };
 
 struct BibliographyRunTest : ::testing::Test {
@@ -157,6 +160,20 @@ TEST_F(BibliographyRunTest, MakeindexRunsOnEachIndexWrittenWhenItChanged) {
   Write("main.idx", "\\indexentry{gain}{1}\n\\indexentry{phase}{2}\n");
   RunTools({}, fls);
   EXPECT_EQ((std::vector<std::vector<std::string>>{{"makeindex", "main.idx"}}), runner.calls);
+}
+
+TEST_F(BibliographyRunTest, BibtexAndMakeindexTakeNoneOfTheUsersSettingsThatLetADocumentOut) {
+  KOLVANE_SKIP_ON_WINDOWS();
+  const test::CarelessUser user;
+  Write("main.aux", "\\relax\n\\citation{knuth}\n\\bibstyle{plain}\n\\bibdata{refs}\n");
+  Write("refs.bib", "@book{knuth, title={T}}\n");
+  Write("main.idx", "\\indexentry{gain}{1}\n");
+  RunTools({In("main.aux")}, "PWD " + dir.str() + "\nOUTPUT main.idx\n");
+  ASSERT_EQ(2u, runner.calls.size());
+  EXPECT_EQ("bibtex", runner.calls[0].front());
+  EXPECT_EQ("makeindex", runner.calls[1].front());
+  for (const std::vector<std::string>& seen : runner.environments)
+    EXPECT_EQ(test::CarelessUser::Undone("p"), seen);
 }
 
 }  // namespace

@@ -124,7 +124,8 @@ class Run {
         events_(events),
         paths_(BuildPathsFor(options.master, options.auxDir)),
         dir_(paths_),
-        tools_{paths_, runner, options.verbose, options.cancel, options.timeout} {}
+        tools_{paths_,         runner,          options.verbose,
+               options.cancel, options.timeout, options.shellEscape} {}
 
   BuildResult Go();
 

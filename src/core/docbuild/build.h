@@ -18,6 +18,9 @@ struct BuildOptions {
   bool force = false;    // replace PDFs that kolvane did not write
   bool verbose = false;  // the tools' own output to the terminal instead of the logs
   int timeout = 0;       // seconds the latex run may take; 0: no limit
+  /// latex and pdflatex may run any command the document names (minted's and the like); else
+  /// latex runs none, and pdflatex those of the installation's restricted list.
+  bool shellEscape = false;
   /// Where the document's pdflatex writes its .aux files (latexmk's -auxdir or -outdir),
   /// relative to the working directory; empty: beside the master file.
   std::string auxDir;

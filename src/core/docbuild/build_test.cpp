@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,8 @@
 #include "docbuild/build_state.h"
 #include "docbuild/path_inside.h"
 #include "docbuild/plan.h"
+#include "docbuild/tex_tools.h"
+#include "docbuild/typeset.h"
 #include "fake_tex_runner.h"
 #include "platform/file_lock.h"
 #include "test_support.h"
@@ -914,11 +917,48 @@ TEST(BuildStagesTest, TheToolsSettingsComeWithEveryTool) {
   // dvips finds what latex wrote into the build directory for it.
   const Program& dvips = build.tools.calls[1];
   const std::string work = (build.doc.dir.path() / "main.kolvane").string();
-  ASSERT_EQ(6u, dvips.environment.size());
-  EXPECT_EQ(0u, dvips.environment[3].rfind("TEXPICTS=" + work + ":", 0)) << dvips.environment[3];
-  EXPECT_EQ(0u, dvips.environment[4].rfind("DVIPSHEADERS=" + work + ":", 0));
+  const auto tex = static_cast<std::ptrdiff_t>(TexEnvironment().size());
+  ASSERT_LE(tex, static_cast<std::ptrdiff_t>(dvips.environment.size()));
+  const std::vector<std::string> own(dvips.environment.begin() + tex, dvips.environment.end());
+  ASSERT_EQ(3u, own.size());
+  EXPECT_EQ(0u, own[0].rfind("TEXPICTS=" + work + ":", 0)) << own[0];
+  EXPECT_EQ(0u, own[1].rfind("DVIPSHEADERS=" + work + ":", 0));
   // kpathsea names what dvips reads.
-  EXPECT_EQ("KPATHSEA_DEBUG=4", dvips.environment[5]);
+  EXPECT_EQ("KPATHSEA_DEBUG=4", own[2]);
+}
+
+TEST(BuildStagesTest, NoToolTakesTheUsersSettingsThatLetADocumentOut) {
+  KOLVANE_SKIP_ON_WINDOWS();
+  const test::CarelessUser user;
+  for (const bool shellEscape : {false, true}) {
+    SCOPED_TRACE(shellEscape ? "--shell-escape" : "by default");
+    TwoFigureBuild build;
+    BuildOptions options;
+    options.master = build.doc.master();
+    options.shellEscape = shellEscape;
+    // pdflatex cannot start under FakeTexRunner, once the figures are built.
+    EXPECT_FALSE(BuildAndTypeset(options, {}, build.tools).typeset);
+    const struct {
+      const char* tool;
+      std::string shellEscape;
+    } cases[] = {
+        {"latex", shellEscape ? "t" : "f"},
+        {"dvips", "f"},
+        {"gs", "f"},
+        {"pdflatex", shellEscape ? "t" : "p"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.tool);
+      const auto call = std::find_if(build.tools.calls.begin(), build.tools.calls.end(),
+                                     [&](const Program& p) { return p.argv.front() == c.tool; });
+      ASSERT_NE(build.tools.calls.end(), call);
+      EXPECT_EQ(test::CarelessUser::Undone(c.shellEscape), test::CarelessUser::Seen(*call));
+    }
+    // latex's own option agrees, and comes before anything of the document's.
+    const Program& latex = build.tools.calls.front();
+    ASSERT_LT(2u, latex.argv.size());
+    EXPECT_EQ(shellEscape ? "-shell-escape" : "-no-shell-escape", latex.argv[2]);
+  }
 }
 
 TEST(BuildStagesTest, AnEditOfAFileDvipsReadIsAChange) {

@@ -218,15 +218,15 @@ LatexPass RunLatexPass(const TexTools& tools, int timeout) {
   // master's name (which the build directory's shares) would stand for its brace expansion.
   const std::string firstLine =
       TexInput("./" + GenericPathText(hook)) + TexInput(PathText(paths.master.filename()));
+  // A document writes no file outside its own and the build's directory (TexEnvironment), and
+  // runs nothing but with --shell-escape, whatever the user's TeX configuration allows.
   Program latex = tools.Tool(
-      {"latex", "-interaction=nonstopmode", "-no-shell-escape", "-recorder", "-file-line-error",
+      {"latex", "-interaction=nonstopmode",
+       tools.shellEscape ? "-shell-escape" : "-no-shell-escape", "-recorder", "-file-line-error",
        "-output-directory=" + PathText(paths.work), "-jobname=" + paths.stem, firstLine},
       "latex");
   latex.environment.push_back(SearchPathFirst("TEXINPUTS", {paths.work, paths.companionDir}));
-  // A document writes no file outside its own and the build's directory, and runs nothing,
-  // whatever the user's TeX configuration allows.
-  latex.environment.push_back("shell_escape=f");
-  latex.environment.push_back("openout_any=p");
+  SetShellEscape(latex, tools.shellEscape ? ShellEscape::kAny : ShellEscape::kNone);
   const Deadline deadline(tools.cancel, timeout);
   const ProgramResult result = tools.runner.RunOne(latex, deadline.cancel());
   if (result.cancelled && deadline.Expired()) {

@@ -1,6 +1,7 @@
 #include "docbuild/tex_tools.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "platform/utf8_path.h"
@@ -29,8 +30,32 @@ Program TexTools::Tool(std::vector<std::string> argv, std::string_view name,
   return program;
 }
 
+namespace {
+
+/// `variable` set to `value` (none: removed) for every program: the caller's settings of it for
+/// one program, which kpathsea would take first, removed.
+void Pin(std::vector<std::string>& settings, const std::string& variable,
+         const std::optional<std::string>& value) {
+  for (const char* separator : {"_", "."})
+    for (std::string& name : InheritedNamesStartingWith(variable + separator))
+      settings.push_back(std::move(name));
+  settings.push_back(value ? variable + "=" + *value : variable);
+}
+
+}  // namespace
+
 std::vector<std::string> TexEnvironment() {
-  return {"max_print_line=100000", "error_line=254", "half_error_line=238"};
+  std::vector<std::string> settings = {"max_print_line=100000", "error_line=254",
+                                       "half_error_line=238", "GS_OPTIONS", "GS_LIB"};
+  Pin(settings, "TEXMFOUTPUT", std::nullopt);
+  Pin(settings, "openout_any", "p");
+  Pin(settings, "shell_escape", "f");
+  return settings;
+}
+
+void SetShellEscape(Program& program, ShellEscape level) {
+  Pin(program.environment, "shell_escape",
+      level == ShellEscape::kAny ? "t" : (level == ShellEscape::kRestricted ? "p" : "f"));
 }
 
 std::string GhostscriptProgram() {

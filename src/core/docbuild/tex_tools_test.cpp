@@ -2,17 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "platform/utf8_path.h"
 #include "test_support.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace kolvane {
 namespace {
@@ -25,41 +20,30 @@ constexpr char kSeparator = ';';
 constexpr char kSeparator = ':';
 #endif
 
-/// The variable `name` set to `value` (nullopt: not set) while the object lives, as it was
-/// before afterwards.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::optional<std::string>& value)
-      : name_(name), old_(Get(name)) {
-    Set(value);
-  }
-  ~ScopedVariable() { Set(old_); }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
+using test::ScopedVariable;
 
- private:
-  static std::optional<std::string> Get(const char* name) {
-#ifdef _WIN32
-    const bool set = GetEnvironmentVariableW(WideText(name).c_str(), nullptr, 0) > 0;
-#else
-    const bool set = std::getenv(name) != nullptr;
-#endif
-    if (!set) return std::nullopt;
-    return EnvironmentText(name);
+TEST(TexToolsTest, AToolTakesNoneOfTheUsersSettingsThatLetADocumentOut) {
+  const test::CarelessUser user;
+  test::ScopedTempDir dir;
+  const BuildPaths paths = BuildPathsFor(PathText(dir.path() / "main.tex"));
+  const TexTools tools{paths, SystemRunner()};
+  const struct {
+    const char* name;
+    std::optional<ShellEscape> level;
+    const char* shellEscape;
+  } cases[] = {
+      {"as it is made", std::nullopt, "f"},
+      {"none", ShellEscape::kNone, "f"},
+      {"restricted", ShellEscape::kRestricted, "p"},
+      {"any", ShellEscape::kAny, "t"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program tool = tools.Tool({"pdflatex", "main"}, "pdflatex");
+    if (c.level) SetShellEscape(tool, *c.level);
+    EXPECT_EQ(test::CarelessUser::Undone(c.shellEscape), test::CarelessUser::Seen(tool));
   }
-  void Set(const std::optional<std::string>& value) const {
-#ifdef _WIN32
-    SetEnvironmentVariableW(WideText(name_).c_str(), value ? WideText(*value).c_str() : nullptr);
-#else
-    if (value)
-      ::setenv(name_, value->c_str(), 1);
-    else
-      ::unsetenv(name_);
-#endif
-  }
-  const char* name_;
-  std::optional<std::string> old_;
-};
+}
 
 TEST(TexToolsTest, TexCodeGivesEveryCharacterOfTheNameAsItself) {
   const struct {

@@ -52,6 +52,7 @@ Program ThumbnailProgram(const ThumbnailFit& fit, const std::string& input, cons
   device.push_back("-sOutputFile=" + GsOutputName(png));
   Program gs;
   gs.argv = GsArguments(std::move(device), input);
+  gs.environment = TexEnvironment();
   gs.output = Program::Output::kFile;
   gs.outputFile = log;
   return gs;

@@ -26,7 +26,8 @@ ThumbnailFit FitThumbnail(std::string_view pdf, int boxWidth, int boxHeight);
 std::string PdfContentHash(std::string_view pdf);
 
 /// Ghostscript drawing the first page of the PDF file `input` into the PNG file `png` by `fit`,
-/// with the build's own settings (SAFER, no fonts of the system); what it prints goes to `log`.
+/// with the build's own arguments (SAFER, no fonts of the system) and settings (TexEnvironment);
+/// what it prints goes to `log`.
 /// `input` is its last argument.
 Program ThumbnailProgram(const ThumbnailFit& fit, const std::string& input, const std::string& png,
                          const std::string& log);

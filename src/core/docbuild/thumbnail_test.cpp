@@ -54,6 +54,7 @@ TEST(ThumbnailTest, GhostscriptDrawsTheFirstPageAsTheBuildRunsIt) {
             gs.argv);
   EXPECT_EQ(Program::Output::kFile, gs.output);
   EXPECT_EQ("/t/a.log", gs.outputFile);
+  EXPECT_EQ(TexEnvironment(), gs.environment);
 }
 
 }  // namespace

@@ -133,6 +133,7 @@ void RunPdflatex(const TexTools& tools, const BuildOptions& options, const Pdfla
   argv.insert(argv.end(), call.after.begin(), call.after.end());
   Program pdflatex = tools.Tool(std::move(argv), "pdflatex");
   pdflatex.environment.push_back(SearchPathFirst("TEXINPUTS", paths.companionDir));
+  SetShellEscape(pdflatex, options.shellEscape ? ShellEscape::kAny : ShellEscape::kRestricted);
   const FileHashes before = HashEach(step.auxFiles);
   const ProgramResult ran = tools.runner.RunOne(pdflatex, options.cancel);
   ++step.runs;

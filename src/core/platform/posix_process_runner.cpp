@@ -1,17 +1,19 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "platform/process_runner.h"
-
-extern char** environ;
 
 namespace kolvane {
 namespace {
@@ -22,27 +24,6 @@ using Clock = std::chrono::steady_clock;
 // program is given to end after it was asked to, before it is killed.
 constexpr int kPollMs = 5;
 constexpr auto kStopGrace = std::chrono::seconds(2);
-
-/// posix_spawn's file actions and attributes, released on every path out.
-class SpawnSetup {
- public:
-  SpawnSetup() {
-    posix_spawn_file_actions_init(&actions_);
-    posix_spawnattr_init(&attributes_);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions_);
-    posix_spawnattr_destroy(&attributes_);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-  posix_spawn_file_actions_t* actions() { return &actions_; }
-  posix_spawnattr_t* attributes() { return &attributes_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-  posix_spawnattr_t attributes_;
-};
 
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
@@ -59,57 +40,199 @@ struct Child {
   bool exited = false;
 };
 
-/// Starts `program`; in a process group of its own when `grouped`.
-pid_t Start(const Program& program, bool grouped, int& outputPipe, std::string& error) {
-  SpawnSetup setup;
-  posix_spawn_file_actions_addopen(setup.actions(), 0, "/dev/null", O_RDONLY, 0);
-  int pipeEnds[2] = {-1, -1};
-  switch (program.output) {
-    case Program::Output::kInherit:
-      break;
-    case Program::Output::kFile:
-      // Opened in the child as its descriptor 1, which must stay open across exec: no
-      // O_CLOEXEC here, or the program would find its standard output closed. A link in the
-      // log's place is not written through: the program then cannot start.
-      posix_spawn_file_actions_addopen(setup.actions(), 1, program.outputFile.c_str(),
-                                       O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
-      posix_spawn_file_actions_adddup2(setup.actions(), 1, 2);
-      break;
-    case Program::Output::kLines:
-      if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        error = std::strerror(errno);
-        return -1;
-      }
-      posix_spawn_file_actions_adddup2(setup.actions(), pipeEnds[1], 1);
-      posix_spawn_file_actions_adddup2(setup.actions(), pipeEnds[1], 2);
-      break;
-  }
-  if (!program.workingDir.empty())
-    posix_spawn_file_actions_addchdir_np(setup.actions(), program.workingDir.c_str());
-  if (grouped) {
-    posix_spawnattr_setflags(setup.attributes(), POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(setup.attributes(), 0);
+/// A descriptor of ours, closed when it goes.
+class OwnedFd {
+ public:
+  OwnedFd() = default;
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  ~OwnedFd() { Reset(); }
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  int get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
   }
 
-  std::vector<std::string> inherited;
-  for (char** e = environ; *e != nullptr; ++e) inherited.emplace_back(*e);
-  std::vector<std::string> env = MergedEnvironment(inherited, program.environment);
+ private:
+  int fd_ = -1;
+};
+
+/// A pipe whose both ends are closed on exec and lie above the standard descriptors, so that
+/// putting a program's standard descriptors in place never lands on one of them.
+bool OpenPipe(OwnedFd& readEnd, OwnedFd& writeEnd) {
+  int ends[2] = {-1, -1};
+  if (pipe2(ends, O_CLOEXEC) != 0) return false;
+  readEnd.Reset(ends[0]);
+  writeEnd.Reset(ends[1]);
+  for (OwnedFd* end : {&readEnd, &writeEnd})
+    if (end->get() <= STDERR_FILENO) {
+      const int above = fcntl(end->get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+      if (above < 0) return false;
+      end->Reset(above);
+    }
+  return true;
+}
+
+/// Why the child could not become the program, as it writes it to its parent: the step that
+/// failed and its errno.
+struct StartFailure {
+  enum class Step : int { kParentGone, kGroup, kInput, kOutput, kDirectory, kExec };
+  Step step;
+  int error;
+};
+
+/// What the child does between fork and exec: only calls that are safe after a fork of a
+/// process with threads, and everything it needs made before the fork.
+struct ChildSetup {
+  const char* program = nullptr;  // a path: the search of PATH is done
+  char** argv = nullptr;
+  char** envp = nullptr;
+  const char* outputFile = nullptr;  // Output::kFile
+  int linesEnd = -1;                 // Output::kLines: the write end of the pipe
+  const char* workingDir = nullptr;
+  bool grouped = false;
+  bool endsWithParent = true;
+  pid_t parent = -1;
+  int report = -1;  // where a StartFailure goes; closed on exec
+};
+
+/// Puts `fd` at `target`, open across exec.
+bool MoveTo(int fd, int target) {
+  if (fd == target) return fcntl(fd, F_SETFD, 0) == 0;
+  if (dup2(fd, target) < 0) return false;
+  close(fd);
+  return true;
+}
+
+[[noreturn]] void FailStart(const ChildSetup& setup, StartFailure::Step step) {
+  const StartFailure failure{step, errno};
+  ssize_t written;
+  do {
+    written = write(setup.report, &failure, sizeof failure);
+  } while (written < 0 && errno == EINTR);
+  _exit(127);
+}
+
+[[noreturn]] void BecomeProgram(const ChildSetup& setup) {
+  using Step = StartFailure::Step;
+#ifdef __linux__
+  // Killed when the thread that started it ends, which the runner outlives: so when kolvane
+  // ends, however it ends. A parent that ended before this took effect is seen here.
+  if (setup.endsWithParent &&
+      (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != setup.parent)) {
+    errno = ESRCH;
+    FailStart(setup, Step::kParentGone);
+  }
+#endif
+  if (setup.grouped && setpgid(0, 0) != 0) FailStart(setup, Step::kGroup);
+  const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (input < 0 || !MoveTo(input, STDIN_FILENO)) FailStart(setup, Step::kInput);
+  if (setup.outputFile != nullptr) {
+    // A link in the log's place is not written through: the program then cannot start.
+    const int output =
+        open(setup.outputFile, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (output < 0 || !MoveTo(output, STDOUT_FILENO) || dup2(STDOUT_FILENO, STDERR_FILENO) < 0)
+      FailStart(setup, Step::kOutput);
+  } else if (setup.linesEnd >= 0) {
+    if (dup2(setup.linesEnd, STDOUT_FILENO) < 0 || dup2(setup.linesEnd, STDERR_FILENO) < 0)
+      FailStart(setup, Step::kOutput);
+  }
+  if (setup.workingDir != nullptr && chdir(setup.workingDir) != 0)
+    FailStart(setup, Step::kDirectory);
+  execve(setup.program, setup.argv, setup.envp);
+  FailStart(setup, Step::kExec);
+}
+
+/// The failure the child reported before it could exec, read until the report's pipe closes;
+/// nothing once the program runs.
+std::optional<StartFailure> ReadStartFailure(int report) {
+  StartFailure failure{};
+  size_t got = 0;
+  while (got < sizeof failure) {
+    const ssize_t n = read(report, reinterpret_cast<char*>(&failure) + got, sizeof failure - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got < sizeof failure) return std::nullopt;
+  return failure;
+}
+
+std::string FailureText(const Program& program, const StartFailure& failure) {
+  using Step = StartFailure::Step;
+  const std::string why = std::strerror(failure.error);
+  switch (failure.step) {
+    case Step::kExec:
+      return failure.error == ENOENT ? "not found on PATH" : why;
+    case Step::kOutput:
+      return program.output == Program::Output::kFile ? program.outputFile + ": " + why : why;
+    case Step::kDirectory:
+      return program.workingDir + ": " + why;
+    case Step::kParentGone:
+    case Step::kGroup:
+    case Step::kInput:
+      break;
+  }
+  return why;
+}
+
+/// The file `name` names: itself where it holds a slash, as exec takes it, else the program of
+/// that name on PATH; empty where PATH holds none.
+std::string ProgramFile(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  return ProgramOnPath(name);
+}
+
+/// Starts `program`; in a process group of its own when `grouped`.
+pid_t Start(const Program& program, bool grouped, int& outputPipe, std::string& error) {
+  if (program.argv.empty()) {
+    error = std::strerror(EINVAL);
+    return -1;
+  }
+  const std::string file = ProgramFile(program.argv.front());
+  if (file.empty()) {
+    error = "not found on PATH";
+    return -1;
+  }
+  OwnedFd linesRead, linesWrite, reportRead, reportWrite;
+  if ((program.output == Program::Output::kLines && !OpenPipe(linesRead, linesWrite)) ||
+      !OpenPipe(reportRead, reportWrite)) {
+    error = std::strerror(errno);
+    return -1;
+  }
+  std::vector<std::string> env = MergedEnvironment(InheritedEnvironment(), program.environment);
   std::vector<std::string> argv = program.argv;
   auto argvPointers = Pointers(argv);
   auto envPointers = Pointers(env);
+  ChildSetup setup;
+  setup.program = file.c_str();
+  setup.argv = argvPointers.data();
+  setup.envp = envPointers.data();
+  if (program.output == Program::Output::kFile) setup.outputFile = program.outputFile.c_str();
+  setup.linesEnd = linesWrite.get();
+  if (!program.workingDir.empty()) setup.workingDir = program.workingDir.c_str();
+  setup.grouped = grouped;
+  setup.endsWithParent = !program.outlivesKolvane;
+  setup.parent = getpid();
+  setup.report = reportWrite.get();
 
-  pid_t pid = 0;
-  const int failure =
-      argv.empty() ? EINVAL
-                   : posix_spawnp(&pid, argv.front().c_str(), setup.actions(), setup.attributes(),
-                                  argvPointers.data(), envPointers.data());
-  if (pipeEnds[1] >= 0) close(pipeEnds[1]);
-  if (failure != 0) {
-    if (pipeEnds[0] >= 0) close(pipeEnds[0]);
-    error = failure == ENOENT ? "not found on PATH" : std::strerror(failure);
+  const pid_t pid = fork();
+  if (pid == 0) BecomeProgram(setup);
+  if (pid < 0) {
+    error = std::strerror(errno);
     return -1;
   }
-  outputPipe = pipeEnds[0];
+  linesWrite.Reset();
+  reportWrite.Reset();
+  if (const std::optional<StartFailure> failure = ReadStartFailure(reportRead.get())) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    error = FailureText(program, *failure);
+    return -1;
+  }
+  outputPipe = linesRead.Release();
   return pid;
 }
 

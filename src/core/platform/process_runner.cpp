@@ -6,6 +6,14 @@
 
 #include "platform/utf8_path.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <cwchar>
+#else
+extern char** environ;
+#endif
+
 namespace kolvane {
 namespace {
 
@@ -92,8 +100,34 @@ std::string FirstOnPath(const std::vector<std::string>& names) {
   return names.back();
 }
 
+std::vector<std::string> InheritedEnvironment() {
+  std::vector<std::string> entries;
+#ifdef _WIN32
+  // The process's own environment, which CreateProcessW hands on, not the C runtime's copy.
+  if (wchar_t* block = GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1)
+      entries.push_back(Utf8Text(entry));
+    FreeEnvironmentStringsW(block);
+  }
+#else
+  for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
+#endif
+  return entries;
+}
+
+std::vector<std::string> InheritedNamesStartingWith(std::string_view prefix) {
+  std::vector<std::string> names;
+  for (const std::string& entry : InheritedEnvironment()) {
+    const std::string_view name = NameOf(entry);
+    if (name.size() >= prefix.size() && SameName(name.substr(0, prefix.size()), prefix))
+      names.emplace_back(name);
+  }
+  return names;
+}
+
 std::vector<std::string> MergedEnvironment(const std::vector<std::string>& inherited,
                                            const std::vector<std::string>& settings) {
+  // getenv takes the first entry of a name: a later setting must leave none before it.
   std::vector<std::string> merged;
   merged.reserve(inherited.size() + settings.size());
   for (const std::string& entry : inherited) {
@@ -102,7 +136,13 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& inher
     });
     if (!replaced) merged.push_back(entry);
   }
-  merged.insert(merged.end(), settings.begin(), settings.end());
+  for (size_t i = 0; i < settings.size(); ++i) {
+    const std::string_view name = NameOf(settings[i]);
+    const bool overridden =
+        std::any_of(settings.begin() + static_cast<std::ptrdiff_t>(i) + 1, settings.end(),
+                    [&](const std::string& later) { return SameName(NameOf(later), name); });
+    if (!overridden && settings[i].find('=') != std::string::npos) merged.push_back(settings[i]);
+  }
   return merged;
 }
 

@@ -20,7 +20,8 @@ struct Program {
   std::string interpreterLine;
   /// The directory it runs in; empty: the caller's current directory.
   std::string workingDir;
-  /// NAME=VALUE settings that replace an inherited value of NAME.
+  /// NAME=VALUE settings that replace an inherited value of NAME, and NAME alone, which removes
+  /// it; of two settings of one name, the later holds.
   std::vector<std::string> environment;
   /// Where standard output and error go together.
   enum class Output {
@@ -30,6 +31,9 @@ struct Program {
   };
   Output output = Output::kInherit;
   std::string outputFile;
+  /// A program of the user's own (an editor) that goes on when kolvane ends; every other one
+  /// ends with kolvane, whatever ends it.
+  bool outlivesKolvane = false;
 };
 
 struct ProgramResult {
@@ -90,8 +94,17 @@ std::string FirstOnPath(const std::vector<std::string>& names);
 /// start it again (latexmk, with kolvane as its pdflatex); empty where the system does not say.
 std::string ThisProgram();
 
-/// `inherited` (NAME=VALUE entries) with each of `settings` in place of an entry of its name;
-/// names compare as the host's environment does (without case on Windows).
+/// The caller's environment as NAME=VALUE entries, as a program started now inherits it.
+std::vector<std::string> InheritedEnvironment();
+
+/// The names in the caller's environment that begin with `prefix`, compared as the host's
+/// environment compares names (without case on Windows).
+std::vector<std::string> InheritedNamesStartingWith(std::string_view prefix);
+
+/// `inherited` (NAME=VALUE entries) with `settings` applied in their order: NAME=VALUE in place
+/// of every entry of its name, NAME alone removing them, so that each name is left once at most
+/// and the last setting of a name holds. Names compare as the host's environment does (without
+/// case on Windows).
 std::vector<std::string> MergedEnvironment(const std::vector<std::string>& inherited,
                                            const std::vector<std::string>& settings);
 

@@ -2,15 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <signal.h>
+#include <sys/wait.h>
 #endif
 
 #include "platform/utf8_path.h"
@@ -31,6 +37,47 @@ TEST(MergedEnvironmentTest, SettingsReplaceInheritedEntriesOfTheirName) {
 #else
   EXPECT_EQ((std::vector<std::string>{"PATH=/bin", "Path=x"}),
             MergedEnvironment({"PATH=/bin"}, {"Path=x"}));
+#endif
+}
+
+TEST(MergedEnvironmentTest, TheLastSettingOfANameHoldsAndANameAloneRemovesIt) {
+  const std::vector<std::string> inherited = {"GS_OPTIONS=-dNOSAFER", "HOME=/h", "shell_escape=t"};
+  struct Case {
+    std::vector<std::string> settings;
+    std::vector<std::string> merged;
+  };
+  const Case cases[] = {
+      {{"shell_escape=p", "shell_escape=f"}, {"GS_OPTIONS=-dNOSAFER", "HOME=/h", "shell_escape=f"}},
+      {{"GS_OPTIONS", "NOT_SET"}, {"HOME=/h", "shell_escape=t"}},
+      {{"GS_OPTIONS", "GS_OPTIONS=-dQUIET"}, {"HOME=/h", "shell_escape=t", "GS_OPTIONS=-dQUIET"}},
+      {{"A=1", "A"}, {"GS_OPTIONS=-dNOSAFER", "HOME=/h", "shell_escape=t"}},
+      {{"EMPTY="}, {"GS_OPTIONS=-dNOSAFER", "HOME=/h", "shell_escape=t", "EMPTY="}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings.front());
+    EXPECT_EQ(c.merged, MergedEnvironment(inherited, c.settings));
+  }
+#ifdef _WIN32
+  EXPECT_EQ((std::vector<std::string>{"HOME=/h", "Shell_Escape=f"}),
+            MergedEnvironment(inherited, {"gs_options", "SHELL_ESCAPE=p", "Shell_Escape=f"}));
+#endif
+}
+
+TEST(InheritedNamesTest, NamesOfTheCallersEnvironmentWithAPrefix) {
+  const test::ScopedVariable forLatex("KOLVANE_TEST_PREFIX_latex", "t"),
+      forPdflatex("KOLVANE_TEST_PREFIX.pdflatex", "t"), longer("KOLVANE_TEST_PREFIXED", "t");
+  std::vector<std::string> names = InheritedNamesStartingWith("KOLVANE_TEST_PREFIX");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{"KOLVANE_TEST_PREFIX.pdflatex", "KOLVANE_TEST_PREFIXED",
+                                      "KOLVANE_TEST_PREFIX_latex"}),
+            names);
+#ifdef _WIN32
+  EXPECT_EQ(std::vector<std::string>{"KOLVANE_TEST_PREFIX_latex"},
+            InheritedNamesStartingWith("kolvane_test_prefix_"));
+#else
+  EXPECT_EQ(std::vector<std::string>{"KOLVANE_TEST_PREFIX_latex"},
+            InheritedNamesStartingWith("KOLVANE_TEST_PREFIX_"));
+  EXPECT_EQ(std::vector<std::string>{}, InheritedNamesStartingWith("kolvane_test_prefix_"));
 #endif
 }
 
@@ -90,6 +137,24 @@ Program ShellToFile(const std::string& script, const fs::path& output) {
   program.output = Program::Output::kFile;
   program.outputFile = output.string();
   return program;
+}
+
+/// Whether the process `pid` ends within seconds: gone, or a zombie for init to reap.
+bool Ends(const std::string& pid) {
+  const fs::path stat = "/proc/" + pid + "/stat";
+  // A killed process takes a moment to die on a busy machine; it has seconds.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string text;
+    try {
+      text = test::ReadFile(stat);
+    } catch (const std::exception&) {
+      return true;  // no such process any more
+    }
+    if (text.find(") Z") != std::string::npos || text.find(") X") != std::string::npos) return true;
+    std::this_thread::yield();
+  }
+  return !fs::exists(stat);
 }
 
 TEST(PosixRunnerTest, RunsSideBySideAndGivesEachItsOwnResult) {
@@ -169,23 +234,79 @@ TEST(PosixRunnerTest, CancellingEndsTheProgramAndWhatItStarted) {
   EXPECT_EQ(-1, result.exitCode);
   const std::string pid = test::ReadFile(pidFile);
   ASSERT_FALSE(pid.empty());
-  // The grandchild is gone (or a zombie reaped by init).
-  const fs::path proc = "/proc/" + pid.substr(0, pid.find('\n'));
-  // A killed process takes a moment to die on a busy machine; it has seconds.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  bool gone = false;
-  while (!gone && std::chrono::steady_clock::now() < deadline) {
-    std::string stat;
-    try {
-      stat = test::ReadFile(proc / "stat");
-    } catch (const std::exception&) {
-      break;  // no such process any more
-    }
-    gone = stat.find(") Z") != std::string::npos || stat.find(") X") != std::string::npos;
-    if (!gone) std::this_thread::yield();
+  EXPECT_TRUE(Ends(pid.substr(0, pid.find('\n'))));
+}
+
+#ifdef __linux__
+
+/// process_runner_test_parent, which the build puts beside the tests.
+std::string ParentProgram() {
+  return (fs::read_symlink("/proc/self/exe").parent_path() / "process_runner_test_parent").string();
+}
+
+TEST(PosixRunnerTest, WhatItStartedEndsWhenTheCallerIsKilled) {
+  for (const bool grouped : {false, true}) {
+    SCOPED_TRACE(grouped ? "in a group of its own" : "in the caller's group");
+    test::ScopedTempDir dir;
+    const fs::path pidFile = dir.path() / "pids";
+    Program parent = Named(ParentProgram());
+    parent.argv.push_back(pidFile.string());
+    if (grouped) parent.argv.push_back("grouped");
+    std::atomic<bool> parentEnded{false};
+    ProgramResult parentResult;
+    std::thread starter([&] {
+      parentResult = SystemRunner().RunOne(parent);
+      parentEnded = true;
+    });
+    // The shell writes both ids once it runs; the parent has seconds to get there.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(pidFile) && !parentEnded && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    std::string parentPid, childPid;
+    if (fs::exists(pidFile)) std::istringstream(test::ReadFile(pidFile)) >> parentPid >> childPid;
+    if (!parentPid.empty()) ::kill(std::stoi(parentPid), SIGKILL);
+    starter.join();
+    ASSERT_FALSE(childPid.empty()) << parentResult.error;
+    EXPECT_EQ(-1, parentResult.exitCode);  // killed
+    const bool ended = Ends(childPid);
+    EXPECT_TRUE(ended);
+    if (!ended) ::kill(std::stoi(childPid), SIGKILL);
   }
-  gone = gone || !fs::exists(proc / "stat");
-  EXPECT_TRUE(gone);
+}
+
+#endif
+
+TEST(PosixRunnerTest, WhatCannotStartSaysWhyAndLeavesNothingRunning) {
+  test::ScopedTempDir dir;
+  const std::string missingDir = (dir.path() / "no such dir").string();
+  Program inMissingDir = Shell("exit 0");
+  inMissingDir.workingDir = missingDir;
+  const struct {
+    const char* what;
+    Program program;
+    std::string error;
+  } cases[] = {
+      {"a name PATH does not hold", Named("kolvane-no-such-program"), "not found on PATH"},
+      {"a path to no file", Named(missingDir + "/latex"), "not found on PATH"},
+      {"no file to run", Named((dir.path() / "").string()), "Permission denied"},
+      {"a directory not there", inMissingDir, missingDir + ": No such file or directory"},
+      {"a log in a directory not there", ShellToFile("exit 0", missingDir + "/out.txt"),
+       missingDir + "/out.txt: No such file or directory"},
+      {"no program at all", Program{}, "Invalid argument"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Cancellation cancel;
+    const Cancellation* const runs[] = {nullptr, &cancel};
+    for (const Cancellation* watched : runs) {
+      const ProgramResult result = SystemRunner().RunOne(c.program, watched);
+      EXPECT_FALSE(result.started);
+      EXPECT_EQ(-1, result.exitCode);
+      EXPECT_EQ(c.error, result.error);
+    }
+  }
+  // Each child that could not become its program was waited for.
+  EXPECT_EQ(-1, ::waitpid(-1, nullptr, WNOHANG));
 }
 
 TEST(PosixRunnerTest, ACancellationNotRequestedChangesNothing) {

@@ -117,14 +117,8 @@ struct StandardHandles {
 /// CreateProcessW takes with CREATE_UNICODE_ENVIRONMENT: sorted by name without case, the order
 /// Windows keeps it in.
 std::wstring EnvironmentBlock(const std::vector<std::string>& settings) {
-  std::vector<std::string> inherited;
-  if (wchar_t* block = GetEnvironmentStringsW()) {
-    for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1)
-      inherited.push_back(Utf8Text(entry));
-    FreeEnvironmentStringsW(block);
-  }
   std::vector<std::wstring> entries;
-  for (const std::string& entry : MergedEnvironment(inherited, settings))
+  for (const std::string& entry : MergedEnvironment(InheritedEnvironment(), settings))
     entries.push_back(WideText(entry));
   // The name of "=C:=C:\dir", the current directory of a drive, ends at its second "=".
   const auto nameOf = [](const std::wstring& entry) {
@@ -421,8 +415,9 @@ bool Start(const Program& program, Child& child, ProgramResult& result) {
   }
   child.process.Reset(process.hProcess);
   // Where no job can hold it (Windows 7 inside a job of someone else's) the program runs
-  // without one, and cancelling ends the program only.
-  child.job = KillOnCloseJob();
+  // without one, and cancelling ends the program only. A program that is to outlive kolvane
+  // is left out of any: kolvane's end closes the job, and that ends what is in it.
+  if (!program.outlivesKolvane) child.job = KillOnCloseJob();
   if (child.job && !AssignProcessToJobObject(child.job.get(), process.hProcess)) child.job.Reset();
   ResumeThread(process.hThread);
   CloseHandle(process.hThread);
