@@ -201,7 +201,8 @@ BuildResult Run::Go() {
   }
   Delivery delivery = DeliverFigures(
       figures, split, latex.log, previous.outputs, options_.force, paths_,
-      [this](int done) { Progress(BuildStage::kWriting, done, result_.total); }, &dir_);
+      [this](int done) { Progress(BuildStage::kWriting, done, result_.total); }, &dir_,
+      SiblingOutputs(paths_));
   Say(std::move(delivery.messages));
   result_.made = delivery.made;
   result_.figures = std::move(delivery.reports);

@@ -247,6 +247,30 @@ std::int64_t BuildDir::FileSystemNow() const {
   return first;
 }
 
+std::vector<SiblingOutput> SiblingOutputs(const BuildPaths& paths) {
+  std::vector<SiblingOutput> outputs;
+  std::error_code ec;
+  for (fs::directory_iterator it(paths.dir, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    const fs::path& work = it->path();
+    if (work.extension() != ".kolvane" || work == paths.work ||
+        !fs::is_directory(fs::symlink_status(work, ec)))
+      continue;
+    const fs::path master = paths.dir / FsPath(PathText(work.stem()) + ".tex");
+    if (!fs::is_regular_file(fs::symlink_status(master, ec))) continue;
+    std::string origin, error;
+    if (!ReadWholeFile(PathText(work / "origin"), origin, error) ||
+        origin != BuildOrigin(work) + "\n")
+      continue;
+    const BuildPaths other = BuildPathsFor(PathText(master));
+    const std::optional<BuildState> state = BuildDir(other).LoadState();
+    if (!state) continue;
+    for (const FileStamp& stamp : state->outputs)
+      outputs.push_back({PathText(master.filename()), stamp});
+  }
+  return outputs;
+}
+
 bool PageCache::Prepare(std::string& error) const {
   std::error_code ec;
   fs::remove_all(paths_.pages, ec);

@@ -98,6 +98,17 @@ class BuildDir {
   FileLock lock_;
 };
 
+/// A PDF another master's build beside this one recorded as written (paper.tex and slides.tex
+/// sharing a graphic, and with it its PDF).
+struct SiblingOutput {
+  std::string master;  // the other master's file name
+  FileStamp written;
+};
+
+/// What the builds of the other masters in the document's directory recorded as written; only
+/// build directories made here count (see BuildOrigin).
+std::vector<SiblingOutput> SiblingOutputs(const BuildPaths& paths);
+
 /// page-cache/: each page's PDF as Ghostscript wrote it, cut to its ink, with the margins it
 /// grew by, under a key of its PostScript and the tools that converted it; and page-index, the
 /// key of each page of the last DVI converted, by which a build that changed only drawings runs

@@ -354,6 +354,30 @@ TEST(BuildDirTest, ADamagedCacheEntryIsDroppedNotUsed) {
   }
 }
 
+TEST(BuildDirTest, SiblingOutputsAreWhatTheOtherMastersBuildsHereRecorded) {
+  Document doc;
+  test::WriteFile(doc.dir.path() / "slides.tex", "\\documentclass{beamer}\n");
+  test::WriteFile(doc.dir.path() / "a.pdf", "%PDF-1.5");
+  const BuildPaths slides = BuildPathsFor(PathText(doc.dir.path() / "slides.tex"));
+  BuildState state;
+  state.outputs.resize(1);
+  ASSERT_TRUE(StampFile(PathText(doc.dir.path() / "a.pdf"), state.outputs[0]));
+  std::string error;
+  {
+    BuildDir dir(slides);
+    ASSERT_TRUE(dir.Open(error)) << error;
+    ASSERT_TRUE(dir.SaveState(state, error)) << error;
+  }
+  std::vector<SiblingOutput> outputs = SiblingOutputs(doc.paths);
+  ASSERT_EQ(1u, outputs.size());
+  EXPECT_EQ("slides.tex", outputs[0].master);
+  EXPECT_EQ(PathText(doc.dir.path() / "a.pdf"), outputs[0].written.path);
+  // Its own build is none of them; one made elsewhere counts for nothing.
+  EXPECT_TRUE(SiblingOutputs(slides).empty());
+  test::WriteFile(slides.work / "origin", "0123\n");
+  EXPECT_TRUE(SiblingOutputs(doc.paths).empty());
+}
+
 TEST(BuildDirTest, ACopyOfTheDocumentRefersToItsOwnFilesAndOneFromElsewhereToNone) {
   Document doc("kolvane original");
   fs::create_directories(doc.paths.work);

@@ -47,12 +47,22 @@ const FileStamp* RecordAt(const std::map<std::string, const FileStamp*>& records
   return record == records.end() ? nullptr : record->second;
 }
 
+/// The record of the PDF at `target` that another master's build holds, where it holds it as
+/// the file now is; nothing otherwise.
+const SiblingOutput* SiblingAt(const std::vector<SiblingOutput>& siblings, const fs::path& target) {
+  for (const SiblingOutput& sibling : siblings)
+    if (FsPath(sibling.written.path).lexically_normal() == target.lexically_normal() &&
+        StillTheSame(sibling.written))
+      return &sibling;
+  return nullptr;
+}
+
 }  // namespace
 
 Delivery DeliverFigures(const std::vector<PlannedFigure>& figures, const PageSplit& split,
                         const LatexLog& log, const std::vector<FileStamp>& recorded, bool force,
                         const BuildPaths& paths, const std::function<void(int done)>& progress,
-                        const BuildDir* journal) {
+                        const BuildDir* journal, const std::vector<SiblingOutput>& siblings) {
   Delivery delivery;
   auto note = [journal](const fs::path& target, const std::string& pdf, std::string& error) {
     return journal == nullptr || journal->NoteDelivering(target, HashBytes(pdf), error);
@@ -83,8 +93,20 @@ Delivery DeliverFigures(const std::vector<PlannedFigure>& figures, const PageSpl
     // one is kept or fails.
     for (size_t k = 0; failure.empty() && k < pdfs.variants.size(); ++k) {
       const FigureVariant& variant = pdfs.variants[k];
-      const PdfWrite write = WriteFigurePdf(variant.target, figure.source, variant.bytes, force,
-                                            RecordAt(records, variant.target), note);
+      const FileStamp* record = RecordAt(records, variant.target);
+      if (const SiblingOutput* sibling = SiblingAt(siblings, variant.target); sibling != nullptr) {
+        // Another master's build wrote what is there: it is kolvane's, and where it shows
+        // another look of the graphic, the two builds take turns replacing it.
+        record = &sibling->written;
+        if (HashBytes(variant.bytes) != sibling->written.hash)
+          say(BuildMessage::Kind::kWarning,
+              RelativeText(variant.target, paths.dir) + " is also made by " + sibling->master +
+                  ", with another look of " + figure.display +
+                  ": each build replaces the other's; give one of them a copy of the graphic "
+                  "of its own");
+      }
+      const PdfWrite write =
+          WriteFigurePdf(variant.target, figure.source, variant.bytes, force, record, note);
       failure = write.failure;
       if (!write.written.path.empty()) delivery.written.push_back(write.written);
       if (write.outcome == FigureOutcome::kKept) {

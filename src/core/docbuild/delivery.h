@@ -30,10 +30,13 @@ struct Delivery {
 /// since the build that recorded it in `recorded`, unless `force`. A figure the plan already
 /// failed, or whose pages did not come out, fails with its reason. `progress` is told the
 /// figures done, from 0. Each write is first noted in the build directory's journal (see
-/// BuildDir::NoteDelivering), where `journal` is given.
+/// BuildDir::NoteDelivering), where `journal` is given. A PDF another master's build wrote
+/// (`siblings`) is replaced as kolvane's own where it shows another look, with a warning that
+/// the two builds replace each other's; left alone where it shows the same.
 Delivery DeliverFigures(const std::vector<PlannedFigure>& figures, const PageSplit& split,
                         const LatexLog& log, const std::vector<FileStamp>& recorded, bool force,
                         const BuildPaths& paths, const std::function<void(int done)>& progress,
-                        const BuildDir* journal = nullptr);
+                        const BuildDir* journal = nullptr,
+                        const std::vector<SiblingOutput>& siblings = {});
 
 }  // namespace kolvane

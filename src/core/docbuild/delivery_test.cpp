@@ -117,6 +117,34 @@ TEST(DeliveryTest, APdfNotOursIsKeptUntilForcedAndOursEditedSinceIsKept) {
   EXPECT_EQ(annotated, test::ReadFile(pages.Target(0)));
 }
 
+TEST(DeliveryTest, APdfAnotherMastersBuildWroteIsReplacedWithAWordWhereItsLookDiffers) {
+  KOLVANE_SKIP_ON_WINDOWS();
+  Pages pages;
+  std::vector<FileStamp> recorded = pages.Deliver().written;
+  // slides.tex beside main.tex uses a.eps too, with other labels, and its build wrote a.pdf.
+  auto slidesWrite = [&](const std::string& bytes) {
+    test::WriteFile(pages.Target(0), bytes);
+    SiblingOutput sibling{"slides.tex", {}};
+    EXPECT_TRUE(StampFile(pages.Target(0).string(), sibling.written));
+    return std::vector<SiblingOutput>{sibling};
+  };
+  std::vector<SiblingOutput> siblings = slidesWrite(pages.pagePdfs[1]);
+  Delivery delivery = DeliverFigures(pages.figures, pages.split, pages.log, recorded, false,
+                                     pages.paths, {}, nullptr, siblings);
+  EXPECT_EQ(FigureOutcome::kMade, delivery.reports[0].outcome) << "not taken for the user's";
+  EXPECT_EQ(pages.pagePdfs[0], test::ReadFile(pages.Target(0)));
+  EXPECT_EQ(std::vector<std::string>{"warning [a.eps] a.pdf is also made by slides.tex, with "
+                                     "another look of a.eps: each build replaces the other's; "
+                                     "give one of them a copy of the graphic of its own"},
+            Said(delivery));
+  // The same look: one PDF for both, and nothing to say.
+  siblings = slidesWrite(pages.pagePdfs[0]);
+  delivery = DeliverFigures(pages.figures, pages.split, pages.log, recorded, false, pages.paths, {},
+                            nullptr, siblings);
+  EXPECT_EQ(FigureOutcome::kUnchanged, delivery.reports[0].outcome);
+  EXPECT_TRUE(delivery.messages.empty());
+}
+
 // The PDF already holds its bytes: they stay, but it is made newer than a graphic saved after
 // it, so that make and pdflatex do not take it for stale.
 TEST(DeliveryTest, TheSameBytesAreLeftAsTheyAreButNewerThanTheirGraphic) {
