@@ -51,9 +51,10 @@ bool IsOwnOutput(const FileStamp& stamp, const BuildPaths& paths) {
 BuildState PreviousState(const BuildDir& dir, const BuildPaths& paths) {
   BuildState state = dir.LoadState().value_or(BuildState());
   // A build ended between a PDF's write and its state's: what it noted and wrote is kolvane's.
-  for (const auto& [path, hash] : dir.LoadDelivering()) {
+  for (const auto& entry : dir.LoadDelivering()) {
+    const std::string& path = entry.first;
     FileStamp written;
-    if (!StampFile(path, written) || written.hash != hash) continue;
+    if (!StampFile(path, written) || written.hash != entry.second) continue;
     std::erase_if(state.outputs, [&path](const FileStamp& stamp) { return stamp.path == path; });
     state.outputs.push_back(std::move(written));
   }
