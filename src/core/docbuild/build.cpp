@@ -231,6 +231,16 @@ bool Run::Ready() {
     return false;
   }
   if (std::string error; !dir_.Open(error)) {
+    // A document on a read-only mount, built here before: where nothing changed there is
+    // nothing to write, and it is up to date.
+    if (dir_.ReadOnlyButOurs()) {
+      const BuildState previous = PreviousState(dir_, paths_);
+      if (WhyNotUpToDate(previous, FingerprintFor(paths_), IdentifyTexTools(), paths_.dir)
+              .empty()) {
+        result_ = UpToDateResult(previous);
+        return false;
+      }
+    }
     Say({BuildMessage::Kind::kError, error});
     return false;
   }

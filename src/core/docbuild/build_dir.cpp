@@ -82,6 +82,22 @@ bool BuildDir::Open(std::string& error) {
   return TakeAsOurs(error);
 }
 
+bool BuildDir::ReadOnlyButOurs() const {
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(paths_.work, ec))) return false;
+  std::string origin, error;
+  if (!ReadWholeFile(PathText(paths_.work / "origin"), origin, error) ||
+      origin != BuildOrigin(paths_.work) + "\n")
+    return false;
+  // Not writable: a file cannot be made in it.
+  const fs::path probe = paths_.work / "write-probe";
+  if (WriteExactFile(PathText(probe), "", error)) {
+    fs::remove(probe, ec);
+    return false;
+  }
+  return true;
+}
+
 bool BuildDir::TakeAsOurs(std::string& error) const {
   // A build directory made elsewhere (shipped with the document, or a copy of its folder) is
   // taken as empty: its records and cached pages may say anything.

@@ -36,6 +36,9 @@ class BuildDir {
   /// directory made on another machine or at another path is emptied first. False with `error`
   /// set when the build cannot go on.
   bool Open(std::string& error);
+  /// True where the directory cannot be written (a read-only mount, no permission) but was made
+  /// here, so that its records may be read without the lock, for a build that writes nothing.
+  bool ReadOnlyButOurs() const;
 
   /// For --clean and --clean-pdf, which make no directory: true when one is there to act on;
   /// false where there is none, with `error` set where a link or a file stands in its place.
