@@ -47,6 +47,8 @@
 #
 # CASE committed-OTHER builds the document of CASE OTHER as that case says, then typesets it
 # as `committed` says.
+# CASE longpath-OTHER builds the document of CASE OTHER as that case says, from a directory whose
+# path is over 2,100 bytes long.
 # CASE `incremental` builds the `chapters` document again and again through logging wrappers
 # of latex, dvips and gs: nothing to do runs no tool, an edited EPS rewrites only its PDF (with
 # no latex run and Ghostscript on its page alone), and
@@ -73,6 +75,9 @@ document_case=$case_name
 # The committed cases: a document of another case, typeset at the end as a clone of its
 # repository has it, without the build directory.
 [[ "$case_name" == committed-* ]] && document_case=${case_name#committed-}
+# The longpath cases: a document of another case, in a directory whose path is over 2,000 bytes,
+# more than Ghostscript takes in one argument of its command line.
+[[ "$case_name" == longpath-* ]] && document_case=${case_name#longpath-}
 case_dir="$source_dir/tests/e2e/docbuild/$document_case"
 [ -f "$case_dir/expect" ] || { echo "FAIL: no $case_dir/expect"; exit 1; }
 
@@ -82,6 +87,12 @@ outside=$(mktemp -d "${TMPDIR:-/tmp}/kolvane-outside.XXXXXX")
 trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work" "$outside"' EXIT
 doc="$work/the doc"
 start="$work/start here"
+if [[ "$case_name" == longpath-* ]]; then
+  long="$work"
+  while [ ${#long} -lt 2100 ]; do long="$long/$(printf 'd%.0s' {1..200})"; done
+  doc="$long/the doc"
+  start="$long/start here"
+fi
 mkdir -p "$start"
 cp -r "$case_dir" "$doc"
 rm -f "$doc/expect"

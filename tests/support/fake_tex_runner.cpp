@@ -42,9 +42,16 @@ std::vector<std::pair<size_t, std::array<double, 4>>> PagesOf(const std::string&
   return pages;
 }
 
+/// A file a program names, as it finds it from its working directory.
+std::string InItsDirectory(const Program& program, const std::string& name) {
+  if (program.workingDir.empty() || name.empty() || name.front() == '/') return name;
+  return program.workingDir + "/" + name;
+}
+
 bool HoldsAny(const Program& program, const std::vector<size_t>& pages) {
   std::string chunk, error;
-  if (pages.empty() || !ReadWholeFile(program.argv.back(), chunk, error)) return false;
+  if (pages.empty() || !ReadWholeFile(InItsDirectory(program, program.argv.back()), chunk, error))
+    return false;
   for (const auto& [page, margins] : PagesOf(chunk))
     if (std::find(pages.begin(), pages.end(), page) != pages.end()) return true;
   return false;
@@ -54,7 +61,7 @@ int FakeBbox(const Program& program, size_t index,
              const std::vector<std::array<double, 4>>& inkBoxes,
              const std::vector<size_t>& shownTwice, const LineSink& lines) {
   std::string chunk, error;
-  if (!ReadWholeFile(program.argv.back(), chunk, error)) return 1;
+  if (!ReadWholeFile(InItsDirectory(program, program.argv.back()), chunk, error)) return 1;
   for (const auto& [page, margins] : PagesOf(chunk)) {
     if (std::find(shownTwice.begin(), shownTwice.end(), page) != shownTwice.end() && lines)
       lines(index, "%%HiResBoundingBox: 0 0 0 0");
@@ -92,9 +99,10 @@ std::string GrownPage(const std::string& pdf, const std::array<double, 4>& margi
 }
 
 int FakeGs(const Program& program, const std::vector<std::string>& pagePdfs) {
-  const std::string pattern = Option(program, "-sOutputFile=");
+  const std::string pattern = InItsDirectory(program, Option(program, "-sOutputFile="));
   std::string chunk, error;
-  if (pattern.empty() || !ReadWholeFile(program.argv.back(), chunk, error)) return 1;
+  if (pattern.empty() || !ReadWholeFile(InItsDirectory(program, program.argv.back()), chunk, error))
+    return 1;
   int written = 0;
   for (const auto& [page, margins] : PagesOf(chunk)) {
     if (page == 0) return 1;

@@ -912,7 +912,10 @@ TEST(BuildStagesTest, TheToolsSettingsComeWithEveryTool) {
     ASSERT_LE(texSettings.size(), call.environment.size());
     EXPECT_EQ(texSettings,
               std::vector<std::string>(call.environment.begin(), call.environment.begin() + 3));
-    EXPECT_EQ(build.doc.dir.path().string(), call.workingDir);
+    // Ghostscript runs where its pages go, on names relative to it.
+    EXPECT_EQ(call.argv.front() == "gs" ? (build.doc.dir.path() / "main.kolvane" / "pages").string()
+                                        : build.doc.dir.path().string(),
+              call.workingDir);
   }
   // dvips finds what latex wrote into the build directory for it.
   const Program& dvips = build.tools.calls[1];

@@ -42,9 +42,7 @@ std::string GsOutputName(const std::string& path) {
   return name;
 }
 
-std::string OutputPattern(const fs::path& pages, size_t k) {
-  return GsOutputName(PathText(pages)) + "/" + std::to_string(k) + "-%d.pdf";
-}
+std::string OutputPattern(size_t k) { return std::to_string(k) + "-%d.pdf"; }
 
 namespace {
 
@@ -55,9 +53,8 @@ std::string MarginsSetup(const PageMargins& margins) {
 
 /// Ghostscript's SAFER mode lets PostScript write and remove files in its temporary directory:
 /// that is one of the build's own.
-std::string PrivateTemp(const BuildPaths& paths) {
-  return "TMPDIR=" + PathText(paths.pages / "tmp");
-}
+/// Ghostscript runs in the pages directory, on names relative to it.
+std::string PrivateTemp() { return "TMPDIR=tmp"; }
 
 /// The rounds of one pass, its runs numbered across them so that no round's files meet
 /// another's.
@@ -80,9 +77,8 @@ class Pass {
     result_.error = std::move(why);
     return std::nullopt;
   }
-  std::string ChunkFile(size_t run) const {
-    return PathText(tools_.paths.pages / ("chunk" + std::to_string(run) + ".ps"));
-  }
+  static std::string ChunkName(size_t run) { return "chunk" + std::to_string(run) + ".ps"; }
+  std::string ChunkFile(size_t run) const { return PathText(tools_.paths.pages / ChunkName(run)); }
   /// The two runs of each group: first every measuring one, then every writing one.
   std::optional<std::vector<Program>> RunsOf(const PageGroups& groups, size_t base);
 
@@ -106,18 +102,20 @@ std::optional<std::vector<Program>> Pass::RunsOf(const PageGroups& groups, size_
       Stop(std::move(error));
       return std::nullopt;
     }
-    Program measure = tools_.Tool(GsArguments({"-sDEVICE=bbox"}, ChunkFile(base + g)), "gs");
-    measure.environment.push_back(PrivateTemp(paths));
+    Program measure = tools_.Tool(GsArguments({"-sDEVICE=bbox"}, ChunkName(base + g)), "gs");
+    measure.workingDir = PathText(paths.pages);
+    measure.environment.push_back(PrivateTemp());
     measure.output = Program::Output::kLines;
     measure.outputFile.clear();
     runs.push_back(std::move(measure));
   }
   for (size_t g = 0; g < groups.size(); ++g) {
     std::vector<std::string> options = PdfwriteOptions();
-    options.push_back("-sOutputFile=" + OutputPattern(paths.pages, base + g));
-    runs.push_back(tools_.Tool(GsArguments(options, ChunkFile(base + g)), "gs",
+    options.push_back("-sOutputFile=" + OutputPattern(base + g));
+    runs.push_back(tools_.Tool(GsArguments(options, ChunkName(base + g)), "gs",
                                PathText(paths.pages / ("gs" + std::to_string(base + g) + ".out"))));
-    runs.back().environment.push_back(PrivateTemp(paths));
+    runs.back().workingDir = PathText(paths.pages);
+    runs.back().environment.push_back(PrivateTemp());
   }
   return runs;
 }

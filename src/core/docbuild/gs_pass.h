@@ -22,9 +22,10 @@ std::vector<std::string> PdfwriteOptions();
 /// `path` as Ghostscript's -sOutputFile reads it: a `%` stands for itself.
 std::string GsOutputName(const std::string& path);
 
-/// Ghostscript's name for the PDF of each page of chunk `k` in `pages`: `%d` is the page, and a
-/// `%` of the directory's own name is doubled so that it stands for itself.
-std::string OutputPattern(const std::filesystem::path& pages, size_t k);
+/// Ghostscript's name for the PDF of each page of chunk `k`, in the pages directory it runs in:
+/// `%d` is the page. Relative, so that no path of the document's reaches Ghostscript's command
+/// line, which takes arguments of about 2,000 bytes at most, nor its `%` output names.
+std::string OutputPattern(size_t k);
 
 /// What Ghostscript made of one page.
 struct DrawnPage {

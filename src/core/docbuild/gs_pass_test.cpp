@@ -49,20 +49,20 @@ TEST(GsPassTest, EachGroupIsMeasuredAndWrittenAtOnceOnPagesGrownPastTheirGraphic
   const Program& measure = pass.runner.calls[0];
   const Program& write = pass.runner.calls[1];
   EXPECT_EQ((std::vector<std::string>{"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER",
-                                      "-dNOPLATFONTS", "-sDEVICE=bbox", pass.Pages("chunk0.ps")}),
+                                      "-dNOPLATFONTS", "-sDEVICE=bbox", "chunk0.ps"}),
             measure.argv);
+  EXPECT_EQ(pass.Pages(""), measure.workingDir + "/");
+  EXPECT_EQ(measure.workingDir, write.workingDir);
   EXPECT_EQ(Program::Output::kLines, measure.output);
-  EXPECT_EQ(
-      (std::vector<std::string>{
-          "gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-dNOPLATFONTS", "-sDEVICE=pdfwrite",
-          "-dCompatibilityLevel=1.5", "-dAutoRotatePages=/None", "-dOmitInfoDate", "-dOmitID",
-          "-dOmitXMP", "-dWriteObjStms=false", "-dWriteXRefStm=false", "-dParseDSCComments=false",
-          "-sOutputFile=" + pass.Pages("0-%d.pdf"), pass.Pages("chunk0.ps")}),
-      write.argv);
+  EXPECT_EQ((std::vector<std::string>{
+                "gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-dNOPLATFONTS", "-sDEVICE=pdfwrite",
+                "-dCompatibilityLevel=1.5", "-dAutoRotatePages=/None", "-dOmitInfoDate", "-dOmitID",
+                "-dOmitXMP", "-dWriteObjStms=false", "-dWriteXRefStm=false",
+                "-dParseDSCComments=false", "-sOutputFile=0-%d.pdf", "chunk0.ps"}),
+            write.argv);
   EXPECT_EQ(pass.Pages("gs0.out"), write.outputFile);
   // PostScript may write its temporary files in the build's own directory alone.
-  for (const Program& run : pass.runner.calls)
-    EXPECT_EQ("TMPDIR=" + pass.Pages("tmp"), run.environment.back());
+  for (const Program& run : pass.runner.calls) EXPECT_EQ("TMPDIR=tmp", run.environment.back());
 
   // Each page's set-up grows it by the measuring margin on every side.
   const std::string chunk = test::ReadFile(pass.Pages("chunk0.ps"));
@@ -171,10 +171,10 @@ TEST(GsPassTest, APassThatCannotGoOnSaysWhyOrThatItWasCancelled) {
   }
 }
 
-TEST(GsPassTest, APercentSignInTheDirectoryStandsForItself) {
-  EXPECT_EQ("/home/u/100%% sure/doc.kolvane/pages/3-%d.pdf",
-            OutputPattern("/home/u/100% sure/doc.kolvane/pages", 3));
-  EXPECT_EQ("/tmp/pages/0-%d.pdf", OutputPattern("/tmp/pages", 0));
+TEST(GsPassTest, GhostscriptGetsNoPathOfTheDocument) {
+  // A `%` of a directory's name would be a format to Ghostscript, and a long path more than its
+  // command line takes: it runs in the pages directory on names relative to it.
+  EXPECT_EQ("3-%d.pdf", OutputPattern(3));
 }
 
 }  // namespace
