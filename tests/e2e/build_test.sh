@@ -364,7 +364,7 @@ run_case() {
       # latexmk's record of its runs, where it is --pdf's loop.
       [[ " ${run_options[i]} " != *" --loop latexmk "* ]] || allowed["./$master.fdb_latexmk"]=1
       # What pdflatex, bibtex and makeindex write for the next run, wherever the document has them.
-      pdflatex_writes=@(aux|toc|lof|lot|out|bbl|blg|idx|ind|ilg)
+      pdflatex_writes=@(aux|toc|lof|lot|out|bbl|blg|idx|ind|ilg|glo|gls|glg|ist)
     fi
     for path in "${!new[@]}"; do
       [ -n "${allowed[$path]:-}" ] && continue

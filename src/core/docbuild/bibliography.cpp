@@ -1,5 +1,7 @@
 #include "docbuild/bibliography.h"
 
+#include <algorithm>
+
 #include "docbuild/text_lines.h"
 
 namespace kolvane {
@@ -63,6 +65,31 @@ std::string FirstBibtexError(std::string_view blg) {
     previous = line;
   }
   return "";
+}
+
+std::vector<Glossary> Glossaries(std::string_view aux) {
+  constexpr std::string_view kNew = "\\@newglossary{";
+  auto word = [](std::string_view text) {
+    return !text.empty() && text.size() < 32 && std::all_of(text.begin(), text.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+  };
+  std::vector<Glossary> glossaries;
+  for (size_t at = aux.find(kNew); at != std::string_view::npos; at = aux.find(kNew, at + 1)) {
+    // Four braced arguments, on the one line.
+    std::vector<std::string_view> fields;
+    size_t start = at + kNew.size() - 1;
+    while (fields.size() < 4 && start < aux.size() && aux[start] == '{') {
+      const size_t end = aux.find_first_of("}\n", start + 1);
+      if (end == std::string_view::npos || aux[end] != '}') break;
+      fields.push_back(aux.substr(start + 1, end - start - 1));
+      start = end + 1;
+    }
+    if (fields.size() == 4 && word(fields[2]) && word(fields[3]))
+      glossaries.push_back(
+          {std::string(fields[0]), std::string(fields[2]), std::string(fields[3])});
+  }
+  return glossaries;
 }
 
 }  // namespace kolvane

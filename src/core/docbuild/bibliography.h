@@ -22,4 +22,16 @@ std::vector<std::string> BibDatabases(std::string_view aux);
 /// "I couldn't open database file refs.bib"; empty where it holds none.
 std::string FirstBibtexError(std::string_view blg);
 
+/// One glossary of the glossaries package, as its `\@newglossary{NAME}{LOG}{OUT}{IN}` line in
+/// the master's .aux names it: makeglossaries turns MASTER.IN into MASTER.OUT.
+struct Glossary {
+  std::string name;
+  std::string output;  // the extension makeglossaries writes, "gls"
+  std::string input;   // the extension the document writes, "glo"
+};
+
+/// The glossaries the .aux file declares; none where the document makes none. An extension that
+/// is not a plain word is passed over: it names a file, and only the master's own are read.
+std::vector<Glossary> Glossaries(std::string_view aux);
+
 }  // namespace kolvane

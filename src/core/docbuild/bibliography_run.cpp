@@ -136,6 +136,19 @@ BibliographyRun RunBibliographyAndIndex(const TexTools& tools, std::string_view 
                   mustSucceed("makeindex")))
       return runs.result;
   }
+
+  // makeglossaries sorts every glossary the master's .aux declares, where one's entries changed.
+  if (const std::vector<Glossary> glossaries = Glossaries(ReadOrNothing(masterAux));
+      !glossaries.empty()) {
+    std::string input;
+    for (const Glossary& glossary : glossaries)
+      input += glossary.input + " " +
+               HashOfFile(PathText(paths.dir / FsPath(paths.stem + "." + glossary.input))) + "\n";
+    if (!runs.Run("makeglossaries", masterAux, HashBytes(input), {"makeglossaries", paths.stem},
+                  paths.dir / FsPath(paths.stem + "." + glossaries.front().output),
+                  mustSucceed("makeglossaries")))
+      return runs.result;
+  }
   return runs.result;
 }
 

@@ -20,8 +20,9 @@ struct BibliographyRun {
 /// What latexmk runs between two pdflatex runs, as the run's -recorder file `fls` and the
 /// auxiliary files it read or wrote (AuxiliaryFiles) ask: bibtex on each .aux that needs it
 /// (NeedsBibtex), biber where the master's .bcf is there and biber is on PATH, makeindex on each
-/// .idx written; each through `tools`, in the document's directory, where its input changed
-/// since `lastInputs`, which it updates.
+/// .idx written, makeglossaries where the master's .aux declares glossaries (Glossaries); each
+/// through `tools`, in the document's directory, where its input changed since `lastInputs`,
+/// which it updates.
 BibliographyRun RunBibliographyAndIndex(const TexTools& tools, std::string_view fls,
                                         const std::vector<std::string>& auxFiles,
                                         ToolInputs& lastInputs);

@@ -89,5 +89,27 @@ TEST(BibliographyTest, FirstBibtexErrorWithoutItsPointer) {
   }
 }
 
+TEST(BibliographyTest, GlossariesAsTheAuxDeclaresThem) {
+  const struct {
+    const char* aux;
+    std::vector<std::string> inputs;  // NAME:IN>OUT
+  } cases[] = {
+      {"\\relax\n", {}},
+      {"\\providecommand\\@newglossary[4]{}\n\\@newglossary{main}{glg}{gls}{glo}\n"
+       "\\@newglossary{acronym}{alg}{acr}{acn}\n\\@istfilename{main.ist}\n",
+       {"main:glo>gls", "acronym:acn>acr"}},
+      // Extensions are parts of file names beside the master: none that leads elsewhere.
+      {"\\@newglossary{x}{glg}{gls}{../../etc}\n\\@newglossary{y}{glg}{gls}{}\n", {}},
+      {"\\@newglossary{cut}{glg}{gls}", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.aux);
+    std::vector<std::string> found;
+    for (const Glossary& glossary : Glossaries(c.aux))
+      found.push_back(glossary.name + ":" + glossary.input + ">" + glossary.output);
+    EXPECT_EQ(c.inputs, found);
+  }
+}
+
 }  // namespace
 }  // namespace kolvane
