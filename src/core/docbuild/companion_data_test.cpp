@@ -54,6 +54,10 @@ TEST(CompanionDataTest, SourcesAreNamedOnceAsTeXReadsThemAndOthersLeftOut) {
           GenericPathText(shared / "gain 1.eps") +
           "}\n"
           "\\kolvanesource{./ca$h & 100%.eps}\n"
+#ifdef _WIN32
+          // There a backslash parts folders: a\b.eps is b.eps in a.
+          "\\kolvanesource{./a/b.eps}\n"
+#endif
           "\\kolvanesource{./hdr.ps}\n",
       CompanionData(LatexLog(), {}, sources, doc));
 }

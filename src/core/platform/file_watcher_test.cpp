@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "test_support.h"
@@ -48,7 +49,12 @@ TEST_F(FileWatcherTest, ABurstOfWritesIsOneAnswer) {
   test::WriteFile(later, "%!PS-Adobe-3.0 EPSF-3.0\n");
   test::WriteFile(tex, "\\documentclass{book}\n");
   test::WriteFile(tex, "\\documentclass{report}\n");
-  EXPECT_EQ((std::vector<std::string>{PathText(eps), PathText(later), PathText(tex)}), Changed());
+  // In no order of their own: inotify gives them as they came, the polling watcher by name.
+  std::vector<std::string> changed = Changed();
+  std::sort(changed.begin(), changed.end());
+  std::vector<std::string> expected = {PathText(eps), PathText(later), PathText(tex)};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(expected, changed);
 }
 
 TEST_F(FileWatcherTest, ACancelledWaitEndsWithoutAChange) {
