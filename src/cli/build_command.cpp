@@ -11,6 +11,7 @@
 
 #include "build_summary.h"
 #include "docbuild/build.h"
+#include "docbuild/master_file.h"
 #include "docbuild/typeset.h"
 #include "platform/file_watcher.h"
 #include "platform/utf8_path.h"
@@ -311,10 +312,21 @@ int BuildOnce(const BuildCommandOptions& options, std::ostream& err, bool termin
 
 }  // namespace
 
-int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::ostream& err,
+int RunBuildCommand(const BuildCommandOptions& given, std::ostream& out, std::ostream& err,
                     bool terminal) {
   (void)out;
   auto say = [&err](const std::string& line) { err << line << '\n'; };
+  BuildCommandOptions options = given;
+  // latexmk names the file itself, as pdflatex takes it.
+  if (!options.pdflatex) {
+    MasterFile master;
+    if (std::string error; !FindMasterFile(options.master, master, error)) {
+      say("kolvane: " + error);
+      return 1;
+    }
+    if (!master.note.empty() && !options.quiet) say("kolvane: " + master.note);
+    options.master = master.path;
+  }
   if (options.clean || options.cleanPdf) {
     bool ok = true;
     auto sayOwn = [&say](const std::string& line) { say("kolvane: " + line); };
