@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -47,6 +48,9 @@ struct Options {
 /// progress line: on Windows, a console with them switched on (Windows Terminal's are).
 bool ProgressTerminal(const std::ostream& err) {
   if (&err != &std::cerr) return false;
+  // Emacs's shell and editors' consoles say so, and show the escape sequences as text.
+  if (const char* term = std::getenv("TERM"); term != nullptr && std::string_view(term) == "dumb")
+    return false;
 #ifdef _WIN32
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) &&
@@ -126,6 +130,7 @@ int RunKolvane(const std::vector<std::string>& args, std::ostream& out, std::ost
       "kolvane"};
   // "/x" is a path, never an option, on Windows too; `kolvane build` takes this over.
   app.allow_windows_style_options(false);
+  app.formatter(HelpFormatter());
   Options options;
   app.add_option("--target", options.target, "System the scripts are written for")
       ->check(CLI::IsMember({"windows", "unix"}))
@@ -150,6 +155,11 @@ int RunKolvane(const std::vector<std::string>& args, std::ostream& out, std::ost
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
     if (!build->parsed() && options.master.empty()) throw CLI::RequiredError("MASTER");
+    if (build->parsed())
+      if (const std::string why = ConflictingBuildOptions(buildOptions); !why.empty()) {
+        err << "kolvane: " << why << '\n';
+        return 2;
+      }
   } catch (const CLI::CallForHelp& e) {
     if (!app.get_subcommands().empty()) return app.exit(e, out, err);
     out << FullHelp(app, *build);

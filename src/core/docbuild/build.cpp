@@ -343,10 +343,20 @@ BuildResult UpToDateResult(const BuildState& state) {
 
 bool CleanBuild(const std::string& master, std::string& message) {
   const BuildPaths paths = BuildPathsFor(master);
-  return BuildDir(paths).Remove(message);
+  const BuildDir dir(paths);
+  const std::string shown = PathText(paths.work.filename()) + "/";
+  if (!dir.Existing(message)) {
+    if (!message.empty()) return false;
+    message = "no build directory " + shown + " to remove";
+    return true;
+  }
+  if (!dir.Remove(message)) return false;
+  message = "removed the build directory " + shown;
+  return true;
 }
 
-bool CleanBuildPdfs(const std::string& master, const std::function<void(const std::string&)>& say) {
+bool CleanBuildPdfs(const std::string& master, const std::function<void(const std::string&)>& say,
+                    int* removed) {
   const BuildPaths paths = BuildPathsFor(master);
   const BuildDir dir(paths);
   std::string error;
@@ -376,6 +386,8 @@ bool CleanBuildPdfs(const std::string& master, const std::function<void(const st
       say("cannot remove " + stamp.path + ": " + ec.message());
       kept.outputs.push_back(stamp);
       ok = false;
+    } else if (removed != nullptr) {
+      ++*removed;
     }
   }
   if (!dir.SaveState(kept, error)) {
