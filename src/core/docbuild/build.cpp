@@ -183,7 +183,14 @@ BuildResult Run::Go() {
   if (latex.cancelled) return Cancelled();
   if (!latex.logRead) return result_;
 
-  const std::vector<PlannedFigure> figures = PlanFigures(paths_, latex.log, latex.inputs);
+  std::vector<PlannedFigure> figures = PlanFigures(paths_, latex.log, latex.inputs);
+  std::erase_if(figures, [this](const PlannedFigure& figure) {
+    if (figure.leftToPdflatex)
+      Say({BuildMessage::Kind::kWarning,
+           figure.display + " lies outside the document and has no psfrag replacement in force: "
+                            "pdflatex shows it by its own conversion"});
+    return figure.leftToPdflatex;
+  });
   result_.total = static_cast<int>(figures.size());
   result_.counted = true;
   result_.stoppedEarly = latex.log.stoppedEarly;

@@ -210,6 +210,10 @@ LatexLog ParseLatexLog(std::string_view log) {
     } else if (StartsWith(line, hook::kPageResolved)) {
       if (!result.pages.empty())
         result.pages.back().resolved = std::string(line.substr(hook::kPageResolved.size()));
+    } else if (StartsWith(line, hook::kPageLabels)) {
+      if (!result.pages.empty() &&
+          !ParseInt(line.substr(hook::kPageLabels.size()), result.pages.back().labels))
+        result.pages.back().labels = -1;
     } else if (StartsWith(line, hook::kPageBox)) {
       if (!result.pages.empty() &&
           !ReadNumbers(line.substr(hook::kPageBox.size()), result.pages.back().box))
