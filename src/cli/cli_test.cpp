@@ -341,6 +341,43 @@ TEST(CliTest, EveryMistakeIsNamedInPlainWords) {
   EXPECT_FALSE(fs::exists(dir.path() / "thesis.kolvane"));
 }
 
+// The figure-document route on a master whose figures are all in its chapters, and a mistyped
+// subcommand.
+TEST(CliTest, AFigureDocumentWithoutFiguresIsNamed) {
+  test::ScopedTempDir dir("kolvane route");
+  const std::string d = dir.str() + "/";
+  test::WriteFile(dir.path() / "thesis.tex",
+                  "\\documentclass{book}\n\\begin{document}\n\\include{intro}\n\\end{document}\n");
+  test::WriteFile(dir.path() / "plain.tex",
+                  "\\documentclass{book}\n\\begin{document}\n% \\input{x}\n\\end{document}\n");
+  const std::string none =
+      "kolvane: the figure document holds no figure: the master file has no graphic of its own";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"--quiet", "--target", "unix", d + "thesis.tex"},
+       0,
+       none + "; for the figures of the files it \\includes or \\inputs, run \"kolvane build " + d +
+           "thesis.tex\"\n"},
+      {{"--quiet", "--target", "unix", d + "plain.tex"}, 0, none + "\n"},
+      {{"--quiet", "--run", "--target", "unix", d + "plain.tex"},
+       1,
+       none + "\nkolvane: --run made no PDF\n"},
+      {{"biuld", d + "thesis.tex"}, 2, "kolvane: unknown command \"biuld\": did you mean build?\n"},
+      {{"Build", "-q", d + "thesis.tex"},
+       2,
+       "kolvane: unknown command \"Build\": did you mean build?\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    const Outcome o = Cli(c.args);
+    EXPECT_EQ(c.status, o.status);
+    EXPECT_EQ(c.err, o.err);
+  }
+}
+
 TEST(CliTest, HelpFitsWithin80Columns) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--help"}, {"build", "--help"}}) {
