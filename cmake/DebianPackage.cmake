@@ -1,5 +1,5 @@
 # "cpack -G DEB" makes two Debian packages: kolvane (the command line, the companion TeX
-# package, manual pages, completion) and kolvane-gui (the window, its desktop entry and icon).
+# package, manual pages, completion, arara's rule) and kolvane-gui (the window, its desktop entry and icon).
 # Debian's TeX indexes /usr/share/texmf by itself: tex-common's file trigger on that tree runs
 # mktexlsr whenever a package adds or removes files there, so the package needs no scripts.
 
@@ -49,6 +49,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
                                                 GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# Each package's description begins with its own synopsis; CPack would put the project's
+# summary before it, so that the first line of the long description repeated the synopsis.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
+
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME kolvane)
 # What `kolvane build` starts: latex, dvips and pdflatex, psfrag, the preview package, gs.
 set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS
@@ -67,7 +71,7 @@ are never cut. The companion LaTeX package kolvane.sty lays each PDF out
 as LaTeX and dvips lay out the EPS.
 .
 This package holds the command line, the companion package, the manual
-pages and the shell completion.")
+pages, the shell completion and a rule for arara.")
 
 set(CPACK_DEBIAN_GUI_PACKAGE_NAME kolvane-gui)
 set(CPACK_DEBIAN_GUI_PACKAGE_SECTION tex)
@@ -81,4 +85,4 @@ labels typeset, stored where pdflatex looks for it, so that the document
 builds with pdflatex.
 .
 This package holds the window (Qt 6), its desktop entry and icon: load a
-master file, press Generate, then Run!.")
+master file and press Build, or Generate, then Run!.")

@@ -2,10 +2,12 @@
 
 #include <CLI/CLI.hpp>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <ostream>
 
@@ -27,18 +29,40 @@ namespace kolvane {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+/// A whole number of at least `least`, and where it is not, the option's value in plain words.
+CLI::Validator WholeNumberFrom(int least, const std::string& what) {
+  return CLI::Validator(
+      [least, what](const std::string& value) -> std::string {
+        int number = 0;
+        const char* end = value.data() + value.size();
+        const auto [stop, ec] = std::from_chars(value.data(), end, number);
+        if (ec == std::errc() && stop == end && number >= least) return "";
+        return what + " is a whole number from " + std::to_string(least) +
+               (ec == std::errc::result_out_of_range
+                    ? " to " + std::to_string(std::numeric_limits<int>::max())
+                    : " up") +
+               ", not \"" + value + "\"";
+      },
+      "");
+}
+
+}  // namespace
+
 CLI::App* AddBuildCommand(CLI::App& app, BuildCommandOptions& options) {
   CLI::App* build = app.add_subcommand(
       "build",
       "Turns every psfrag figure of the document into the PDF pdflatex uses, with one latex run "
       "of the real master file; redoes only what changed.");
   build->add_option("--jobs,-j", options.jobs, "Ghostscript runs at once (default: one per core)")
-      ->check(CLI::PositiveNumber);
+      ->type_name("N")
+      ->check(WholeNumberFrom(1, "the number of Ghostscript runs at once"));
   build
       ->add_option("--timeout", options.timeout,
                    "Stop the latex run, or a Ghostscript run, after SECONDS (default: no limit)")
       ->type_name("SECONDS")
-      ->check(CLI::NonNegativeNumber);
+      ->check(WholeNumberFrom(0, "the time limit in seconds (0: none)"));
   build->add_flag("--force", options.force, "Replace PDFs that kolvane did not write");
   build->add_flag("--shell-escape", options.shellEscape,
                   "Let latex and pdflatex run any command the document names (for minted and the "
@@ -311,18 +335,52 @@ int BuildOnce(const BuildCommandOptions& options, std::ostream& err, bool termin
 
 }  // namespace
 
-int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::ostream& err,
+std::string ConflictingBuildOptions(const BuildCommandOptions& options) {
+  if (options.quiet && options.verbose)
+    return "--quiet prints nothing but errors and --verbose all the TeX tools say: give one of "
+           "them";
+  if (options.clean || options.cleanPdf) {
+    const std::string clean = options.clean ? "--clean" : "--clean-pdf";
+    for (const auto& [given, name] : {std::pair{options.pdf, "--pdf"},
+                                      {options.watch, "--watch"},
+                                      {options.pdflatex, "--pdflatex"}})
+      if (given) return clean + " removes what kolvane made and stops: it does not go with " + name;
+  }
+  return "";
+}
+
+int RunBuildCommand(const BuildCommandOptions& given, std::ostream& out, std::ostream& err,
                     bool terminal) {
   (void)out;
   auto say = [&err](const std::string& line) { err << line << '\n'; };
+  BuildCommandOptions options = given;
+  // latexmk names the file itself, as pdflatex takes it.
+  if (!options.pdflatex) {
+    MasterFile master;
+    if (std::string error; !FindMasterFile(options.master, master, error)) {
+      say("kolvane: " + error);
+      return 1;
+    }
+    if (!master.note.empty() && !options.quiet) say("kolvane: " + master.note);
+    options.master = master.path;
+  }
   if (options.clean || options.cleanPdf) {
     bool ok = true;
     auto sayOwn = [&say](const std::string& line) { say("kolvane: " + line); };
-    if (options.cleanPdf) ok = CleanBuildPdfs(options.master, sayOwn) && ok;
-    std::string message;
-    if (options.clean && !CleanBuild(options.master, message)) {
-      say("kolvane: " + message);
-      ok = false;
+    if (options.cleanPdf) {
+      int removed = 0;
+      ok = CleanBuildPdfs(options.master, sayOwn, &removed) && ok;
+      if (!options.quiet)
+        say("kolvane: " + (removed == 0
+                               ? std::string("no PDF of kolvane's to remove")
+                               : "removed " + std::to_string(removed) +
+                                     (removed == 1 ? " PDF" : " PDFs") + " kolvane wrote"));
+    }
+    if (options.clean) {
+      std::string message;
+      const bool removed = CleanBuild(options.master, message);
+      if (!removed || !options.quiet) say("kolvane: " + message);
+      ok = removed && ok;
     }
     return ok ? 0 : 1;
   }

@@ -35,6 +35,9 @@ struct BuildCommandOptions {
 /// Declares `kolvane build` and its options on `app`; the values land in `options`.
 CLI::App* AddBuildCommand(CLI::App& app, BuildCommandOptions& options);
 
+/// Why the options cannot be taken together (each can alone), in plain words; "" where they can.
+std::string ConflictingBuildOptions(const BuildCommandOptions& options);
+
 /// Runs `kolvane build` as parsed. `terminal`: `err` is a terminal, so progress is one line that
 /// updates itself. Returns the exit status.
 int RunBuildCommand(const BuildCommandOptions& options, std::ostream& out, std::ostream& err,

@@ -1,10 +1,15 @@
 #include "cli.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <string_view>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -47,6 +52,9 @@ struct Options {
 /// progress line: on Windows, a console with them switched on (Windows Terminal's are).
 bool ProgressTerminal(const std::ostream& err) {
   if (&err != &std::cerr) return false;
+  // Emacs's shell and editors' consoles say so, and show the escape sequences as text.
+  if (const char* term = std::getenv("TERM"); term != nullptr && std::string_view(term) == "dumb")
+    return false;
 #ifdef _WIN32
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) &&
@@ -66,6 +74,29 @@ class MessagesTo final : public Host {
   std::ostream& err_;
   ScopedHost installed_;
 };
+
+/// Whether the master, its comments left out, brings in other files by \include or \input:
+/// their figures are not the figure document's, which holds the master's own.
+bool BringsInFiles(const LineBuffer& master) {
+  for (int32_t i = 0; i < master.Count(); ++i) {
+    std::string_view line = master.Get(i);
+    for (size_t percent = line.find('%'); percent != std::string_view::npos;
+         percent = line.find('%', percent + 1))
+      if (percent == 0 || line[percent - 1] != '\\') {
+        line = line.substr(0, percent);
+        break;
+      }
+    for (std::string_view command : {"\\include", "\\input"})
+      for (size_t at = line.find(command); at != std::string_view::npos;
+           at = line.find(command, at + 1)) {
+        const size_t next = at + command.size();
+        // \includegraphics and \inputencoding are other commands.
+        if (next == line.size() || !std::isalpha(static_cast<unsigned char>(line[next])))
+          return true;
+      }
+  }
+  return false;
+}
 
 int Execute(const Options& options, std::ostream& err) {
   MessagesTo messages(err);
@@ -102,6 +133,18 @@ int Execute(const Options& options, std::ostream& err) {
     err << "kolvane: " << result.error << '\n';
     return 1;
   }
+  if (result.figureNames.empty()) {
+    err << "kolvane: the figure document holds no figure: the master file has no graphic of its "
+           "own";
+    if (BringsInFiles(memos.MemMasterFile))
+      err << "; for the figures of the files it \\includes or \\inputs, run \"kolvane build "
+          << options.master << '"';
+    err << '\n';
+    if (options.run) {
+      err << "kolvane: --run made no PDF\n";
+      return 1;
+    }
+  }
   if (!options.run) return 0;
 
   if (!startDirRead) {
@@ -117,6 +160,31 @@ int Execute(const Options& options, std::ostream& err) {
   return missing.empty() ? 0 : 1;
 }
 
+/// The edits (insertions, deletions, substitutions) that make `a` into `b`.
+size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+/// Whether `word`, given before the master file, is `build` mistyped rather than a file:
+/// otherwise it is taken for the master and the real one for an argument too many.
+bool MistypedBuild(const std::string& word) {
+  if (word == "build" || word.empty() || word.front() == '-' || EditDistance(word, "build") > 2)
+    return false;
+  std::error_code ec;
+  return !fs::exists(FsPath(word), ec) && !fs::exists(FsPath(word + ".tex"), ec);
+}
+
 }  // namespace
 
 int RunKolvane(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -126,6 +194,7 @@ int RunKolvane(const std::vector<std::string>& args, std::ostream& out, std::ost
       "kolvane"};
   // "/x" is a path, never an option, on Windows too; `kolvane build` takes this over.
   app.allow_windows_style_options(false);
+  app.formatter(HelpFormatter());
   Options options;
   app.add_option("--target", options.target, "System the scripts are written for")
       ->check(CLI::IsMember({"windows", "unix"}))
@@ -145,11 +214,20 @@ int RunKolvane(const std::vector<std::string>& args, std::ostream& out, std::ost
     err << ShortUsage();
     return 2;
   }
+  if (args.size() > 2 && MistypedBuild(args[1])) {
+    err << "kolvane: unknown command \"" << args[1] << "\": did you mean build?\n";
+    return 2;
+  }
   std::vector<const char*> argv;
   for (const auto& arg : args) argv.push_back(arg.c_str());
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
     if (!build->parsed() && options.master.empty()) throw CLI::RequiredError("MASTER");
+    if (build->parsed())
+      if (const std::string why = ConflictingBuildOptions(buildOptions); !why.empty()) {
+        err << "kolvane: " << why << '\n';
+        return 2;
+      }
   } catch (const CLI::CallForHelp& e) {
     if (!app.get_subcommands().empty()) return app.exit(e, out, err);
     out << FullHelp(app, *build);

@@ -269,6 +269,126 @@ TEST(CliTest, BuildIsASubcommandBesideTheOldForm) {
   EXPECT_EQ("kolvane: cannot read \"" + missing + "\": no such file\n", o.err);
 }
 
+// Each mistake a newcomer makes on the command line, with the whole message and the status.
+TEST(CliTest, EveryMistakeIsNamedInPlainWords) {
+  test::ScopedTempDir dir("kolvane mistakes");
+  const std::string d = dir.str() + "/";
+  test::WriteFile(dir.path() / "thesis.tex", "\\documentclass{report}\n");
+  test::WriteFile(dir.path() / "thesis.pdf", "%PDF-1.5\n");
+  test::WriteFile(dir.path() / "intro.tex", "\\chapter{Intro}\n");
+  const std::string more = "Run with --help for more information.\n";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"build", "--jobs", "0", "x.tex"},
+       2,
+       "--jobs: the number of Ghostscript runs at once is a whole number from 1 up, not \"0\"\n" +
+           more},
+      {{"build", "-j", "2x", "x.tex"},
+       2,
+       "--jobs: the number of Ghostscript runs at once is a whole number from 1 up, not \"2x\"\n" +
+           more},
+      {{"build", "-j", "99999999999", "x.tex"},
+       2,
+       "--jobs: the number of Ghostscript runs at once is a whole number from 1 to 2147483647, "
+       "not \"99999999999\"\n" +
+           more},
+      {{"build", "--timeout", "-1", "x.tex"},
+       2,
+       "--timeout: the time limit in seconds (0: none) is a whole number from 0 up, not \"-1\"\n" +
+           more},
+      {{"build", "-q", "-v", "x.tex"},
+       2,
+       "kolvane: --quiet prints nothing but errors and --verbose all the TeX tools say: give one "
+       "of them\n"},
+      {{"build", "--pdf", "--clean", "x.tex"},
+       2,
+       "kolvane: --clean removes what kolvane made and stops: it does not go with --pdf\n"},
+      {{"build", "--clean-pdf", "--watch", "x.tex"},
+       2,
+       "kolvane: --clean-pdf removes what kolvane made and stops: it does not go with --watch\n"},
+      {{"build", d + "thesis.pdf"},
+       1,
+       "kolvane: " + d + "thesis.pdf is a PDF, not a LaTeX file: give the master .tex file (" + d +
+           "thesis.tex?)\n"},
+      {{"build", d + "intro.tex"},
+       1,
+       "kolvane: " + d +
+           "intro.tex has neither \\documentclass nor \\begin{document}: it is a part of a "
+           "document; give the master file that \\includes or \\inputs it (or put % !TEX root = "
+           "MASTER.tex in its first line)\n"},
+      {{"build", "--clean", d + "thesis"},
+       0,
+       "kolvane: no build directory thesis.kolvane/ to remove\n"},
+      {{"build", "--clean-pdf", d + "thesis.tex"}, 0, "kolvane: no PDF of kolvane's to remove\n"},
+      {{"build", "--clean", "-q", d + "thesis.tex"}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const Outcome o = Cli(c.args);
+    EXPECT_EQ(c.status, o.status);
+    EXPECT_EQ(c.err, o.err);
+  }
+  // Nothing was left beside the part that was refused.
+  EXPECT_FALSE(fs::exists(dir.path() / "intro.kolvane"));
+
+  fs::create_directory(dir.path() / "thesis.kolvane");
+  const Outcome o = Cli({"build", "--clean", d + "thesis.tex"});
+  EXPECT_EQ(0, o.status);
+  EXPECT_EQ("kolvane: removed the build directory thesis.kolvane/\n", o.err);
+  EXPECT_FALSE(fs::exists(dir.path() / "thesis.kolvane"));
+}
+
+// The figure-document route on a master whose figures are all in its chapters, and a mistyped
+// subcommand.
+TEST(CliTest, AFigureDocumentWithoutFiguresIsNamed) {
+  test::ScopedTempDir dir("kolvane route");
+  const std::string d = dir.str() + "/";
+  test::WriteFile(dir.path() / "thesis.tex",
+                  "\\documentclass{book}\n\\begin{document}\n\\include{intro}\n\\end{document}\n");
+  test::WriteFile(dir.path() / "plain.tex",
+                  "\\documentclass{book}\n\\begin{document}\n% \\input{x}\n\\end{document}\n");
+  const std::string none =
+      "kolvane: the figure document holds no figure: the master file has no graphic of its own";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"--quiet", "--target", "unix", d + "thesis.tex"},
+       0,
+       none + "; for the figures of the files it \\includes or \\inputs, run \"kolvane build " + d +
+           "thesis.tex\"\n"},
+      {{"--quiet", "--target", "unix", d + "plain.tex"}, 0, none + "\n"},
+      {{"--quiet", "--run", "--target", "unix", d + "plain.tex"},
+       1,
+       none + "\nkolvane: --run made no PDF\n"},
+      {{"biuld", d + "thesis.tex"}, 2, "kolvane: unknown command \"biuld\": did you mean build?\n"},
+      {{"Build", "-q", d + "thesis.tex"},
+       2,
+       "kolvane: unknown command \"Build\": did you mean build?\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    const Outcome o = Cli(c.args);
+    EXPECT_EQ(c.status, o.status);
+    EXPECT_EQ(c.err, o.err);
+  }
+}
+
+TEST(CliTest, HelpFitsWithin80Columns) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"build", "--help"}}) {
+    SCOPED_TRACE(args.front());
+    const Outcome o = Cli(args);
+    EXPECT_EQ(0, o.status);
+    std::istringstream lines(o.out);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+  }
+}
+
 TEST(CliTest, APathStartingWithASlashIsAPath) {
   // On Windows "/x" is a path of the current drive, which an option parser of that system's
   // style would take for an option "x".

@@ -22,6 +22,8 @@
 #                               a small picture of the word foreignword: a file of another program
 #   run [OPTIONS]               runs `kolvane build OPTIONS main.tex`; the lines up to the next
 #                               run say what this run must do:
+#   given PATH                    the file named on its command line is PATH, relative to the
+#                                 document, in place of the master file
 #   status N                      its exit status (0 if not given)
 #   figure PDF | WORDS | TAGS     PDF was written: one page trimmed to the EPS's own size (the
 #                                 page may be larger where labels stick out), showing every one
@@ -107,6 +109,7 @@ master=main
 untypeset=""
 run_options=()  # per run: its options
 run_status=()   # per run: the exit status
+run_given=()    # per run: the file named in place of the master, when the expect file says
 run_figures=()  # per run: figure lines "PDF|WORDS|TAGS", one a line
 run_messages=() # per run: message patterns, one a line
 run_last=()     # per run: the pattern for the last line on stderr
@@ -128,7 +131,7 @@ while IFS= read -r line || [ -n "$line" ]; do
   keyword=${line%%+([[:space:]])*}
   rest=$(trim "${line#"$keyword"}")
   if [ "$keyword" != run ] && [ "$runs" -lt 0 ] &&
-    [[ "$keyword" == @(status|figure|message|last|pdf|starts) ]]; then
+    [[ "$keyword" == @(given|status|figure|message|last|pdf|starts) ]]; then
     echo "FAIL: $case_dir/expect: '$keyword' before the first run"
     exit 1
   fi
@@ -146,12 +149,14 @@ while IFS= read -r line || [ -n "$line" ]; do
       runs=$((runs + 1))
       run_options[runs]=$rest
       run_status[runs]=0
+      run_given[runs]=""
       run_figures[runs]=""
       run_messages[runs]=""
       run_last[runs]=""
       run_pdf_shows[runs]=""
       run_pdf_hides[runs]=""
       ;;
+    given) run_given[runs]=$rest ;;
     status) run_status[runs]=$rest ;;
     figure) run_figures[runs]+="$rest"$'\n' ;;
     message) run_messages[runs]+="$rest"$'\n' ;;
@@ -295,7 +300,7 @@ build() {
   local path=$PATH
   [ -z "$logging" ] || { path="$logging:$PATH" && : >"$calls"; }
   (cd "$start" && PATH=$path env "${case_env[@]}" timeout 240 "$kolvane" build "$@" \
-    "../the doc/$master.tex" </dev/null >"$work/out" 2>"$work/err")
+    "../the doc/${given:-$master.tex}" </dev/null >"$work/out" 2>"$work/err")
 }
 
 show_output() {
@@ -334,7 +339,7 @@ run_case() {
     fi
     read -ra options <<<"${run_options[i]}"
     before=$(snapshot)
-    build "${options[@]}"
+    given=${run_given[i]:-} build "${options[@]}"
     status=$?
     after=$(snapshot)
     [ "$status" = "${run_status[i]}" ] ||

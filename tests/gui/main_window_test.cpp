@@ -305,6 +305,7 @@ void TestMainWindow::aLabelErrorFailsOnlyItsFigure() {
   QCOMPARE(Tile(gallery, 1, FigureGallery::kSourceRole), QStringLiteral("main.tex:14"));
   const QString error = Tile(gallery, 1, FigureGallery::kErrorRole);
   QCOMPARE(error, QStringLiteral("main.tex:14: Undefined control sequence. (figure b.eps)\n"
+                                 "l.14   \\includegraphics{b}\n"
                                  "a LaTeX error in this figure (see above)"));
   QVERIFY(Thumbnail(gallery, 1).isNull());
   QVERIFY(!Thumbnail(gallery, 0).isNull() && !Thumbnail(gallery, 2).isNull());

@@ -183,7 +183,14 @@ BuildResult Run::Go() {
   if (latex.cancelled) return Cancelled();
   if (!latex.logRead) return result_;
 
-  const std::vector<PlannedFigure> figures = PlanFigures(paths_, latex.log, latex.inputs);
+  std::vector<PlannedFigure> figures = PlanFigures(paths_, latex.log, latex.inputs);
+  std::erase_if(figures, [this](const PlannedFigure& figure) {
+    if (figure.leftToPdflatex)
+      Say({BuildMessage::Kind::kWarning,
+           figure.display + " lies outside the document and has no psfrag replacement in force: "
+                            "pdflatex shows it by its own conversion"});
+    return figure.leftToPdflatex;
+  });
   result_.total = static_cast<int>(figures.size());
   result_.counted = true;
   result_.stoppedEarly = latex.log.stoppedEarly;
@@ -343,10 +350,20 @@ BuildResult UpToDateResult(const BuildState& state) {
 
 bool CleanBuild(const std::string& master, std::string& message) {
   const BuildPaths paths = BuildPathsFor(master);
-  return BuildDir(paths).Remove(message);
+  const BuildDir dir(paths);
+  const std::string shown = PathText(paths.work.filename()) + "/";
+  if (!dir.Existing(message)) {
+    if (!message.empty()) return false;
+    message = "no build directory " + shown + " to remove";
+    return true;
+  }
+  if (!dir.Remove(message)) return false;
+  message = "removed the build directory " + shown;
+  return true;
 }
 
-bool CleanBuildPdfs(const std::string& master, const std::function<void(const std::string&)>& say) {
+bool CleanBuildPdfs(const std::string& master, const std::function<void(const std::string&)>& say,
+                    int* removed) {
   const BuildPaths paths = BuildPathsFor(master);
   const BuildDir dir(paths);
   std::string error;
@@ -376,6 +393,8 @@ bool CleanBuildPdfs(const std::string& master, const std::function<void(const st
       say("cannot remove " + stamp.path + ": " + ec.message());
       kept.outputs.push_back(stamp);
       ok = false;
+    } else if (removed != nullptr) {
+      ++*removed;
     }
   }
   if (!dir.SaveState(kept, error)) {

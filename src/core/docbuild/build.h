@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "docbuild/master_file.h"
 #include "docbuild/types.h"
 #include "platform/process_runner.h"
 
@@ -62,11 +63,14 @@ struct BuildState;
 /// them, each unchanged.
 BuildResult UpToDateResult(const BuildState& state);
 
-/// `--clean`: removes the build directory of `master`.
+/// `--clean`: removes the build directory of `master`; `message` says what was removed, or why
+/// it could not be.
 bool CleanBuild(const std::string& master, std::string& message);
 
 /// `--clean-pdf`: removes the PDFs the last builds wrote, as they wrote them; a PDF changed since
-/// is kept and named. Returns false when something could not be removed.
-bool CleanBuildPdfs(const std::string& master, const std::function<void(const std::string&)>& say);
+/// is kept and named. Returns false when something could not be removed; `removed`, where
+/// given, counts the PDFs removed.
+bool CleanBuildPdfs(const std::string& master, const std::function<void(const std::string&)>& say,
+                    int* removed = nullptr);
 
 }  // namespace kolvane

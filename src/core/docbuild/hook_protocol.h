@@ -22,6 +22,8 @@ inline constexpr std::string_view kPageCurrent = "kolvane:page-current:";
 inline constexpr std::string_view kPageWritten = "kolvane:page-written:";
 /// `<the file latex found>`.
 inline constexpr std::string_view kPageResolved = "kolvane:page-resolved:";
+/// `<count>`: the psfrag replacements in force where the graphic stands.
+inline constexpr std::string_view kPageLabels = "kolvane:page-labels:";
 /// `<type>:<resolved file>`: a graphic that DVI mode cannot show, passed over.
 inline constexpr std::string_view kSkip = "kolvane:skip:";
 /// `<line>:<the name as the document writes it>`: a graphic latex found no file of.
@@ -38,7 +40,7 @@ inline constexpr std::string_view kCompanion = "kolvane:companion:";
 inline constexpr std::string_view kKey = "kolvane:key:";
 
 inline constexpr std::string_view kAll[] = {
-    kFigure, kPage,    kPageBox,        kPageSize, kPageCurrent, kPageWritten, kPageResolved,
-    kSkip,   kMissing, kMissingCurrent, kConvert,  kCompanion,   kKey};
+    kFigure,     kPage, kPageBox, kPageSize,       kPageCurrent, kPageWritten, kPageResolved,
+    kPageLabels, kSkip, kMissing, kMissingCurrent, kConvert,     kCompanion,   kKey};
 
 }  // namespace kolvane::hook

@@ -141,6 +141,25 @@ bool ParseUndefined(std::string_view text, UndefinedName& undefined) {
   return ParseInt(digits, undefined.line);
 }
 
+/// TeX's context line after an error: "l.<line> <source up to where TeX stopped>".
+bool IsContextLine(std::string_view line) {
+  if (!StartsWith(line, "l.")) return false;
+  size_t end = 2;
+  while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+  return end > 2 && (end == line.size() || line[end] == ' ');
+}
+
+/// "runsystem(COMMAND)...disabled." (or "...disabled (restricted)."), as web2c's TeX logs a
+/// \write18 it did not run.
+bool ParseRefusedCommand(std::string_view line, std::string& command) {
+  constexpr std::string_view kStart = "runsystem(", kRefused = ")...disabled";
+  if (!StartsWith(line, kStart)) return false;
+  const size_t end = line.rfind(kRefused);
+  if (end == std::string_view::npos || end < kStart.size()) return false;
+  command = std::string(line.substr(kStart.size(), end - kStart.size()));
+  return true;
+}
+
 }  // namespace
 
 LatexLog ParseLatexLog(std::string_view log) {
@@ -153,7 +172,11 @@ LatexLog ParseLatexLog(std::string_view log) {
   std::string runaway;
   // psfrag's labels come before their graphic: one that ran away spoils the next graphic.
   std::vector<size_t> labelErrors;
+  // The error that TeX's next context line belongs to.
+  constexpr size_t kNoError = static_cast<size_t>(-1);
+  size_t contextFor = kNoError;
   auto addError = [&](LogError error) {
+    contextFor = result.errors.size();
     error.figure = figure;
     error.runaway = std::exchange(runaway, std::string());
     if (error.figure.empty() && !error.runaway.empty() &&
@@ -187,6 +210,10 @@ LatexLog ParseLatexLog(std::string_view log) {
     } else if (StartsWith(line, hook::kPageResolved)) {
       if (!result.pages.empty())
         result.pages.back().resolved = std::string(line.substr(hook::kPageResolved.size()));
+    } else if (StartsWith(line, hook::kPageLabels)) {
+      if (!result.pages.empty() &&
+          !ParseInt(line.substr(hook::kPageLabels.size()), result.pages.back().labels))
+        result.pages.back().labels = -1;
     } else if (StartsWith(line, hook::kPageBox)) {
       if (!result.pages.empty() &&
           !ReadNumbers(line.substr(hook::kPageBox.size()), result.pages.back().box))
@@ -220,10 +247,26 @@ LatexLog ParseLatexLog(std::string_view log) {
       const size_t colon = rest.find(':');
       if (colon != std::string_view::npos)
         result.skipped.push_back(std::string(rest.substr(colon + 1)));
+    } else if (contextFor != kNoError && IsContextLine(line)) {
+      if (result.errors[contextFor].context.empty())
+        result.errors[contextFor].context =
+            std::string(line.substr(0, line.find_last_not_of(" \t") + 1));
+      contextFor = kNoError;
+    } else if (std::string command; ParseRefusedCommand(line, command)) {
+      result.refusedCommands.push_back(std::move(command));
     } else if (LogError error; ParseFileLineError(line, error)) {
       inError = true;
       if (error.message == "Emergency stop.") {
         result.stoppedEarly = true;
+        // A file latex could not find stops a nonstop run at once: the error before, which came
+        // without a place, happened where the run stopped.
+        contextFor = kNoError;
+        if (!result.errors.empty() && result.errors.back().file.empty() &&
+            result.errors.back().context.empty()) {
+          result.errors.back().file = error.file;
+          result.errors.back().line = error.line;
+          contextFor = result.errors.size() - 1;
+        }
       } else {
         if (StartsWith(error.message, "TeX capacity exceeded")) result.stoppedEarly = true;
         addError(std::move(error));
@@ -236,7 +279,7 @@ LatexLog ParseLatexLog(std::string_view log) {
           StartsWith(message, "==> Fatal error"))
         result.stoppedEarly = true;
       if (message != "Emergency stop." && !StartsWith(message, "==> Fatal error")) {
-        LogError placeless{"", 0, std::string(message), "", ""};
+        LogError placeless{"", 0, std::string(message), "", "", ""};
         // A file that ended inside an argument was closed just before: the argument began there.
         if (StartsWith(message, "File ended while scanning")) placeless.file = files.LastClosed();
         addError(std::move(placeless));
@@ -248,6 +291,7 @@ LatexLog ParseLatexLog(std::string_view log) {
       result.stoppedEarly = true;
     } else if (line.empty()) {
       inError = false;
+      contextFor = kNoError;
     } else if (!inError) {
       files.Read(line);
     }
@@ -262,6 +306,7 @@ std::string FormatError(const LogError& error) {
     text = error.file + (error.line > 0 ? ":" + std::to_string(error.line) : "") + ": ";
   text += error.message;
   if (!error.figure.empty()) text += " (figure " + error.figure + ")";
+  if (!error.context.empty()) text += "\n" + error.context;
   return text;
 }
 

@@ -18,6 +18,8 @@ struct LogError {
   /// runaway tokens as TeX showed them. Where the file ended first, `file` is the file that
   /// ended and `line` 0: TeX names no place, and the argument's start must be looked for.
   std::string runaway;
+  /// TeX's context line, "l.9 \psfrag": the source line up to where TeX stopped reading.
+  std::string context;
 };
 
 /// A graphic the document includes that latex found no file of.
@@ -60,13 +62,15 @@ struct LatexLog {
   /// The innermost file latex had open at the log's end, as it named it ("./" removed): the
   /// one it was reading when it stopped. Empty when none is known.
   std::string reading;
+  /// The commands the document gave \write18 that latex did not run (shell escape off).
+  std::vector<std::string> refusedCommands;
 };
 
 /// Reads a log written with -file-line-error and an unlimited line length.
 LatexLog ParseLatexLog(std::string_view log);
 
 /// The error as the command line prints it: `file:line: message`, or `file: message` where the
-/// line is not known.
+/// line is not known; TeX's context line below it where there is one.
 std::string FormatError(const LogError& error);
 
 }  // namespace kolvane

@@ -45,8 +45,10 @@ TEST(LatexLogTest, PagesFiguresAndErrorsInOrder) {
             log.keys);
 
   ASSERT_EQ(3u, log.errors.size());
-  EXPECT_EQ("chapters/one two.tex:8: Undefined control sequence. (figure chapters/my figs/b:2.eps)",
-            FormatError(log.errors[0]));
+  EXPECT_EQ(
+      "chapters/one two.tex:8: Undefined control sequence. (figure chapters/my figs/b:2.eps)\n"
+      "l.8 \\includegraphics[width=0.5\\linewidth]{b2}",
+      FormatError(log.errors[0]));
   EXPECT_EQ("main.tex:10: LaTeX Error: File `nonexist' not found.", FormatError(log.errors[1]));
   EXPECT_EQ("Undefined control sequence.", FormatError(log.errors[2]));
   EXPECT_FALSE(log.stoppedEarly);
@@ -111,6 +113,40 @@ TEST(LatexLogTest, UndefinedNamesWithTheGraphicBeingTypeset) {
     EXPECT_EQ(expected[i].line, log.undefined[i].line);
     EXPECT_EQ(expected[i].figure, log.undefined[i].figure);
   }
+}
+
+// As latex 2023 logs them: TeX's context under the error, and a file that was not found placed
+// where the nonstop run stopped on it.
+TEST(LatexLogTest, TexsContextAndThePlaceOfAFileNotFound) {
+  const LatexLog log = ParseLatexLog(
+      "runsystem(echo hi > gen.tex)...disabled.\n"
+      "runsystem(touch (x))...disabled (restricted).\n"
+      "\n"
+      "./nopsfrag.tex:6: Undefined control sequence.\n"
+      "l.6   \\psfrag  \n"
+      "             {TAGH}{safeword}\n"
+      "The control sequence at the end of the top line\n"
+      "\n"
+      "l.7 a line of the document that happens to look like context\n"
+      "! LaTeX Error: File `gen.tex' not found.\n"
+      "\n"
+      "Type X to quit or <RETURN> to proceed,\n"
+      "\n"
+      "! Emergency stop.\n"
+      "<read *> \n"
+      "\n"
+      "./shell.tex:6: Emergency stop.\n"
+      "<read *> \n"
+      "         \n"
+      "l.6 \\input{gen}\n"
+      "               ^^M\n");
+  ASSERT_EQ(2u, log.errors.size());
+  EXPECT_EQ("nopsfrag.tex:6: Undefined control sequence.\nl.6   \\psfrag",
+            FormatError(log.errors[0]));
+  EXPECT_EQ("shell.tex:6: LaTeX Error: File `gen.tex' not found.\nl.6 \\input{gen}",
+            FormatError(log.errors[1]));
+  EXPECT_TRUE(log.stoppedEarly);
+  EXPECT_EQ((std::vector<std::string>{"echo hi > gen.tex", "touch (x)"}), log.refusedCommands);
 }
 
 TEST(LatexLogTest, FatalEndsAreNoticed) {
@@ -193,7 +229,7 @@ TEST(LatexLogTest, TheFilesOpenAndARunawayArgumentsPlace) {
       "complete.\n\nkolvane:figure:b.eps\nkolvane:page:2:13:eps\nkolvane:figure:c.eps\n");
   ASSERT_EQ(1u, label.errors.size());
   EXPECT_EQ("b.eps", label.errors[0].figure);
-  LogError placeless{"main.tex", 0, "File ended while scanning use of \\x.", "", ""};
+  LogError placeless{"main.tex", 0, "File ended while scanning use of \\x.", "", "", ""};
   EXPECT_EQ("main.tex: File ended while scanning use of \\x.", FormatError(placeless));
 }
 

@@ -5,6 +5,7 @@
 
 #include "docbuild/build_dir.h"
 #include "docbuild/deadline.h"
+#include "docbuild/latex_causes.h"
 #include "docbuild/path_inside.h"
 #include "docbuild/plan.h"
 #include "docbuild/recorder.h"
@@ -191,6 +192,8 @@ LatexPass ReadLatexOutput(const BuildPaths& paths, std::vector<std::string> inpu
     pass.messages.push_back(
         {BuildMessage::Kind::kError, std::to_string(errors.size() - kErrorsShown) +
                                          " more LaTeX errors; see " + PathText(paths.log)});
+  for (std::string& cause : KnownCauses(pass.log))
+    pass.messages.push_back({BuildMessage::Kind::kError, std::move(cause)});
   pass.errors = !errors.empty() || pass.log.stoppedEarly;
   if (!setup.empty())
     pass.messages.push_back({BuildMessage::Kind::kError, setup});

@@ -112,7 +112,7 @@ std::vector<PlannedFigure> PlanFigures(const BuildPaths& paths, const LatexLog& 
         figure.failure = "latex did not read " + PathText(source) +
                          ", which its log names as a graphic; nothing is made of it";
       else if (!InsideResolved(target, paths.dir))
-        figure.failure = "its PDF would go outside the document's directory: " + PathText(target);
+        figure.leftToPdflatex = true;
       else if (convertedByPdflatex && conversion.elsewhere)
         figure.failure =
             "pdflatex converts this EPS itself, and the document's epstopdf options (suffix=, "
@@ -121,6 +121,17 @@ std::vector<PlannedFigure> PlanFigures(const BuildPaths& paths, const LatexLog& 
       figures.push_back(std::move(figure));
     }
     figures[it->second].uses.push_back(use);
+  }
+  // Labels to typeset need kolvane's PDF, which it writes inside the document only.
+  for (PlannedFigure& figure : figures) {
+    if (!figure.leftToPdflatex) continue;
+    if (std::any_of(figure.uses.begin(), figure.uses.end(),
+                    [](const PageUse& use) { return use.labels != 0; })) {
+      figure.leftToPdflatex = false;
+      figure.failure =
+          "it lies outside the document, where kolvane writes no PDF, and psfrag replacements "
+          "are in force for it: copy it into the document's folder";
+    }
   }
   // A graphic latex found no file of counts with the rest, and fails; its use has no page.
   std::vector<std::string> missingSeen;

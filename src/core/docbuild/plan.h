@@ -17,6 +17,9 @@ struct PlannedFigure {
   std::filesystem::path target;  // its PDF
   std::vector<PageUse> uses;     // in page order; the first is the one its PDF shows
   std::string failure;           // why it cannot be made; empty while all is well
+  /// A graphic outside the document with no psfrag replacement in force at any use: pdflatex
+  /// shows it by its own conversion, and kolvane makes nothing of it.
+  bool leftToPdflatex = false;
 };
 
 /// Which graphic goes to which page and PDF. A graphic file that is not there or that latex did

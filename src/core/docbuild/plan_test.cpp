@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "docbuild/build_paths.h"
+#include "docbuild/hook_protocol.h"
 #include "docbuild/latex_log.h"
 #include "docbuild/path_inside.h"
 #include "fake_tex_runner.h"
@@ -128,19 +129,39 @@ TEST(PlanTest, EachGraphicGetsItsPdfOrTheReasonItCannot) {
   }
 }
 
-TEST(PlanTest, AGraphicFoundElsewhereWouldPutItsPdfOutsideTheDocument) {
+// A graphic of the TeX tree (mwe's example-image): kolvane writes no PDF there. Without labels
+// pdflatex's own conversion shows it; labels in force, or a log that does not say, need one.
+TEST(PlanTest, AGraphicFoundElsewhereIsPdflatexsUnlessItHasLabels) {
   KOLVANE_SKIP_ON_WINDOWS();
   test::EpsDocument doc({});
   test::ScopedTempDir elsewhere("kolvane texmf");
   test::WriteFile(elsewhere.path() / "logo.eps", "%!PS\n");
   const BuildPaths paths = BuildPathsFor(doc.master());
-  const LatexLog log = ParseLatexLog(test::HookPageLines(1, 3, "main.tex", "logo", "logo.eps"));
-  const auto figures = PlanFigures(paths, log, {(elsewhere.path() / "logo.eps").string()});
-  ASSERT_EQ(1u, figures.size());
-  EXPECT_EQ(elsewhere.path() / "logo.eps", figures[0].source);
-  EXPECT_EQ("its PDF would go outside the document's directory: " +
-                (elsewhere.path() / "logo.pdf").string(),
-            figures[0].failure);
+  const std::string page = test::HookPageLines(1, 3, "main.tex", "logo", "logo.eps");
+  const std::string labels(hook::kPageLabels);
+  const std::string refused =
+      "it lies outside the document, where kolvane writes no PDF, and psfrag replacements are "
+      "in force for it: copy it into the document's folder";
+  const struct {
+    std::string log;
+    bool left;
+    std::string failure;
+  } cases[] = {
+      {page + labels + "0\n", true, ""},
+      {page + labels + "0\n" + page + labels + "0\n", true, ""},
+      {page + labels + "2\n", false, refused},
+      {page + labels + "0\n" + page + labels + "1\n", false, refused},
+      {page, false, refused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.log);
+    const auto figures =
+        PlanFigures(paths, ParseLatexLog(c.log), {(elsewhere.path() / "logo.eps").string()});
+    ASSERT_EQ(1u, figures.size());
+    EXPECT_EQ(elsewhere.path() / "logo.eps", figures[0].source);
+    EXPECT_EQ(c.left, figures[0].leftToPdflatex);
+    EXPECT_EQ(c.failure, figures[0].failure);
+  }
 }
 
 TEST(PlanTest, ALinkedDirectoryInsideTheDocumentLetsNoPdfOut) {
@@ -153,9 +174,10 @@ TEST(PlanTest, ALinkedDirectoryInsideTheDocumentLetsNoPdfOut) {
   const LatexLog log = ParseLatexLog(test::HookPageLines(1, 3, "main.tex", "figs/a", "figs/a.eps"));
   const auto figures = PlanFigures(paths, log, {(doc.dir.path() / "figs/a.eps").string()});
   ASSERT_EQ(1u, figures.size());
-  EXPECT_EQ("its PDF would go outside the document's directory: " +
-                (doc.dir.path() / "figs/a.pdf").string(),
-            figures[0].failure);
+  EXPECT_EQ(
+      "it lies outside the document, where kolvane writes no PDF, and psfrag replacements are "
+      "in force for it: copy it into the document's folder",
+      figures[0].failure);
 }
 
 /// A document of two graphics, both on their own page, and the canned tools for it.

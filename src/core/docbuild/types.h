@@ -32,6 +32,7 @@ struct PageUse {
   /// The graphic's own box, which its page was cropped to; all 0 when the log did not give it.
   Box box{};
   std::string size;  // the size the document asks for, as TeX wrote it; empty when not given
+  int labels = -1;   // the psfrag replacements in force there; -1 where the log did not say
 };
 
 enum class BuildStage { kLatex, kDvips, kConverting, kWriting };
