@@ -129,7 +129,12 @@ void MainWindow::LoadLastMaster() {
 
 void MainWindow::BuildClick() {
   if (Building()) {
-    if (dialogs_.Ask(this, kStopQuestion)) {
+    const quint64 asked = builds_;
+    // The question waits in an event loop of its own, in which the build may end and another
+    // start: an answer concerns only the build it was asked about, while it still runs.
+    if (dialogs_.Ask(this, kStopQuestion) && Building() && builds_ == asked) {
+      buildAgain_ = false;
+      watcher_->Forget();
       build_->Cancel();
       Form->LabelStatus->setText(QStringLiteral("Stopping the build..."));
     }
@@ -144,6 +149,7 @@ void MainWindow::BuildClick() {
 }
 
 void MainWindow::StartBuild() {
+  ++builds_;
   buildAgain_ = false;
   blocked_ = Form->Block();
   Panel->SetBuilding(true);
@@ -186,11 +192,18 @@ void MainWindow::BuildEnded(const BuildResult& result) {
       figures.push_back(figure);
     }
     ShowFigures(figures);
-    Form->CGauge1->setValue(result.total > 0 ? result.made * 100 / result.total : 0);
+    // The build has come to its end, made or failed; the status line says which.
+    Form->CGauge1->setValue(100);
     if (!result.ok && result.figures.empty()) Form->ButtonLogClick();
+  } else {
+    // What changed during a stopped build is for the user's next build, not one of its own.
+    buildAgain_ = false;
+    Form->CGauge1->setValue(0);
   }
   Form->LabelStatus->setText(BuildOutcome(result));
-  if (Panel->CheckAuto->isChecked() && !result.cancelled) AutoToggled(true);
+  // Watched anew, also after a stop: a change seen before it ended is forgotten with the old
+  // watch, so that stopping never starts a build.
+  if (Panel->CheckAuto->isChecked()) AutoToggled(true);
   emit BuildFinished(result);
   if (pending_ == 0) emit ThumbnailsDone();
   if (buildAgain_) QTimer::singleShot(0, this, &MainWindow::InputsChanged);
@@ -215,6 +228,7 @@ void MainWindow::ConversionEnded() {
 void MainWindow::MasterLoaded(const QString& fileName) {
   master_ = QFileInfo(fileName).absoluteFilePath();
   settings_.setValue(kMasterKey, master_);
+  Form->CGauge1->setValue(0);
   ShowFigures({});
   if (Panel->CheckAuto->isChecked()) AutoToggled(true);
 }
@@ -311,10 +325,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
       event->ignore();
       return;
     }
-    build_->Stop();
-    blocked_.reset();
-    Panel->SetBuilding(false);
-    Form->LabelStatus->setText(QStringLiteral("Build stopped."));
+    // A build that ended while the question was open has left its own status.
+    if (Building()) {
+      build_->Stop();
+      blocked_.reset();
+      Panel->SetBuilding(false);
+      Form->LabelStatus->setText(QStringLiteral("Build stopped."));
+    }
   }
   // A conversion of "Run!" asks on its own.
   QCloseEvent formClose;

@@ -99,6 +99,7 @@ class MainWindow final : public QWidget {
   /// The LaTeX errors of the running build, by the graphic of the figure they concern.
   QMap<QString, QStringList> latexErrors_;
   bool buildAgain_ = false;  // a watched file changed while the window was busy
+  quint64 builds_ = 0;       // counts the builds started
   int pending_ = 0;
   quint64 generation_ = 0;  // counts the galleries shown; a thumbnail's key carries its own
 };

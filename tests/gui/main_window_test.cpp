@@ -173,6 +173,8 @@ class TestMainWindow : public QObject {
   void stoppingDuringLatexEndsTheTools_data();
   void stoppingDuringLatexEndsTheTools();
   void autoBuildsAgainAndDrawsOnlyTheChangedFigure();
+  void aStopAnsweredAfterTheBuildEndedChangesNothing();
+  void stoppingWithAutoOnNeverStartsABuild();
   void runShowsThePdfsItMade();
   void largeViewAndContextMenu();
   void settingsAreRemembered();
@@ -296,6 +298,7 @@ void TestMainWindow::aLabelErrorFailsOnlyItsFigure() {
   const BuildResult result = BuildAndWait(w.window);
   QVERIFY(!result.ok);
   QCOMPARE(w.window.Form->LabelStatus->text(), QStringLiteral("2 of 3 figures made. See Log."));
+  QCOMPARE(w.window.Form->CGauge1->value(), 100);  // ended, if not well
 
   const FigureGallery& gallery = *w.window.Gallery;
   QCOMPARE(gallery.count(), 3);
@@ -393,6 +396,7 @@ void TestMainWindow::stoppingDuringLatexEndsTheTools() {
     QVERIFY(w.window.isVisible());
   }
   QCOMPARE(w.window.Form->LabelStatus->text(), QStringLiteral("Build stopped."));
+  QCOMPARE(w.window.Form->CGauge1->value(), 0);
   QTRY_VERIFY_WITH_TIMEOUT(!latex.Runs(), 10000);
   for (const char* name : {"Button1", "Generate", "Button2", "Panel1"})
     QVERIFY2(Find<QWidget>(*w.window.Form, name)->isEnabled(), name);
@@ -431,6 +435,66 @@ void TestMainWindow::autoBuildsAgainAndDrawsOnlyTheChangedFigure() {
   w.window.Panel->CheckAuto->click();
   test::WriteFile(doc / "figs" / "b.eps", Eps("TAGB", 60));
   QVERIFY(!finished.wait(1000));
+}
+
+/// Build pressed again opens the question; the build ends while it is open, and the Yes that
+/// follows leaves the build's own outcome: no "Stopping", no stop, no build started. A master
+/// loaded after shows an empty gauge.
+void TestMainWindow::aStopAnsweredAfterTheBuildEndedChangesNothing() {
+  ScopedTempDir dir("kolvane window late answer");
+  const fs::path doc = dir.path() / "doc";
+  WriteTwoFigureDocument(doc);
+  Window w(dir);
+  w.window.Form->LoadMasterFile(Q(doc / "main.tex"));
+  QSignalSpy finished(&w.window, &MainWindow::BuildFinished);
+  w.window.Panel->ButtonBuild->click();
+  QVERIFY(w.window.Building());
+  w.dialogs.nextAnswer = true;
+  w.dialogs.whileShown = [&] { QVERIFY(finished.wait(kBuildTimeout)); };
+  w.window.Panel->ButtonBuild->click();
+  w.dialogs.whileShown = nullptr;
+  QCOMPARE(w.dialogs.questions,
+           QStringList{QStringLiteral("The build is still running.\nStop it?")});
+  QCOMPARE(finished.size(), 1);
+  QVERIFY(!finished.first().first().value<BuildResult>().cancelled);
+  QVERIFY(!w.window.Building());
+  QCOMPARE(w.window.Form->LabelStatus->text(), QStringLiteral("2 of 2 figures made."));
+  QCOMPARE(w.window.Form->CGauge1->value(), 100);
+  QCOMPARE(w.window.Panel->ButtonBuild->text(), QStringLiteral("Build"));
+  QVERIFY(!finished.wait(1000));
+
+  w.window.Form->LoadMasterFile(Q(doc / "chap" / "one.tex"));
+  QCOMPARE(w.window.Form->CGauge1->value(), 0);
+}
+
+/// With Auto on, a figure saved just before Stop is answered Yes: the build stops, and no build
+/// follows by itself.
+void TestMainWindow::stoppingWithAutoOnNeverStartsABuild() {
+  ScopedTempDir dir("kolvane window stop auto");
+  const fs::path doc = dir.path() / "doc";
+  WriteTwoFigureDocument(doc);
+  Window w(dir);
+  w.window.Form->LoadMasterFile(Q(doc / "main.tex"));
+  QVERIFY(BuildAndWait(w.window).ok);
+  // The next latex runs until it is stopped.
+  test::WriteFile(doc / "main.tex",
+                  "\\documentclass{article}\n\\begin{document}\n"
+                  "\\loop\\iftrue\\repeat\n\\end{document}\n");
+  const LoopingLatex latex(dir);
+  w.window.Panel->CheckAuto->click();
+  QSignalSpy finished(&w.window, &MainWindow::BuildFinished);
+  w.window.Panel->ButtonBuild->click();
+  QTRY_VERIFY_WITH_TIMEOUT(latex.Runs(), 30000);
+
+  test::WriteFile(doc / "figs" / "b.eps", Eps("TAGB", 90));
+  w.dialogs.nextAnswer = true;
+  w.window.Panel->ButtonBuild->click();
+  QVERIFY(finished.wait(30000));
+  QVERIFY(finished.first().first().value<BuildResult>().cancelled);
+  QCOMPARE(w.window.Form->LabelStatus->text(), QStringLiteral("Build stopped."));
+  QVERIFY(!finished.wait(2000));
+  QVERIFY(!w.window.Building());
+  QCOMPARE(w.window.Form->LabelStatus->text(), QStringLiteral("Build stopped."));
 }
 
 /// After "Run!" the gallery shows the PDFs the conversion made, and the missing ones failed.
