@@ -27,7 +27,8 @@ TEST(WatchedFilesTest, WhatTheLastBuildReadButTheBuildDirectoryAndThePdfs) {
   EXPECT_EQ((std::vector<std::string>{in("main.tex"), in("chap/one.tex"), in("figs/a.eps"),
                                       in("main.aux")}),
             FilesToWatch(PathText(doc / "main.tex")));
-  EXPECT_EQ("main.tex, chap/one.tex changed",
+  // Named as the system writes paths.
+  EXPECT_EQ("main.tex, " + PathText(fs::path("chap") / "one.tex") + " changed",
             ChangedLine({in("main.tex"), in("chap/one.tex")}, PathText(doc / "main.tex")));
 }
 
