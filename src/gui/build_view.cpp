@@ -59,6 +59,19 @@ QString BuildOutcome(const BuildResult& result) {
   return status;
 }
 
+QString TypesetOutcome(const TypesetResult& result, const QString& pdfName) {
+  if (result.figures.cancelled) return QStringLiteral("Typesetting stopped.");
+  const QString figures =
+      QStringLiteral("%1 of %2 figures made.").arg(result.figures.made).arg(result.figures.total);
+  if (!result.typeset) return QStringLiteral("%1 not typeset: see Log. ").arg(pdfName) + figures;
+  if (result.upToDate) return QStringLiteral("%1 up to date; ").arg(pdfName) + figures;
+  return QStringLiteral("%1 typeset (%2 pdflatex run%3); ")
+             .arg(pdfName)
+             .arg(result.passes)
+             .arg(result.passes == 1 ? QString() : QStringLiteral("s")) +
+         figures;
+}
+
 GalleryFigure GalleryFigureOf(const FigureReport& report, const QDir& dir) {
   GalleryFigure figure;
   figure.graphic = FromLocal8Bit(report.graphic);

@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -103,12 +105,24 @@ MainWindow::MainWindow(Dialogs& dialogs, QSettings& settings, ProcessRunner& run
           [this] { settings_.setValue(kEditorKey, Panel->EditEditor->text()); });
   connect(build_, &BuildProcess::Progress, this, &MainWindow::BuildProgress);
   connect(build_, &BuildProcess::Message, this, &MainWindow::BuildMessageArrived);
+  connect(build_, &BuildProcess::Typeset, this, [this](const TypesetResult& result) {
+    typeset_ = result;
+    emit TypesetFinished(result);
+  });
   connect(build_, &BuildProcess::Finished, this, &MainWindow::BuildEnded);
+  connect(Panel->ButtonTypeset, &QPushButton::clicked, this, &MainWindow::TypesetClick);
+  connect(Panel->ButtonView, &QPushButton::clicked, this, &MainWindow::ViewClick);
+  // Shown once the event that failed has ended: a failure may be told from another thread.
+  connect(
+      this, &MainWindow::OpenFailed, this,
+      [this](const QString& message) { dialogs_.ShowError(this, message); }, Qt::QueuedConnection);
   connect(renderer_, &ThumbnailRenderer::Rendered, this, &MainWindow::ThumbnailArrived);
   connect(watcher_, &InputWatcher::Changed, this, &MainWindow::InputsChanged);
   connect(Form, &TForm1::MasterFileLoaded, this, &MainWindow::MasterLoaded);
-  connect(Form, &TForm1::ConversionStarted, this,
-          [this] { Panel->ButtonBuild->setEnabled(false); });
+  connect(Form, &TForm1::ConversionStarted, this, [this] {
+    Panel->ButtonBuild->setEnabled(false);
+    Panel->ButtonTypeset->setEnabled(false);
+  });
   connect(Form, &TForm1::ConversionFinished, this, &MainWindow::ConversionEnded);
   connect(Gallery, &FigureGallery::OpenLarge, this, &MainWindow::OpenLarge);
   connect(Gallery, &FigureGallery::OpenPdf, this, &MainWindow::OpenPdf);
@@ -127,7 +141,11 @@ void MainWindow::LoadLastMaster() {
   if (!last.isEmpty() && QFileInfo(last).isFile()) LoadStartFile(*Form, last);
 }
 
-void MainWindow::BuildClick() {
+void MainWindow::BuildClick() { RunClick(false); }
+
+void MainWindow::TypesetClick() { RunClick(true); }
+
+void MainWindow::RunClick(bool typeset) {
   if (Building()) {
     const quint64 asked = builds_;
     // The question waits in an event loop of its own, in which the build may end and another
@@ -145,14 +163,41 @@ void MainWindow::BuildClick() {
     dialogs_.ShowMessage(this, QString::fromLatin1(kNoMasterMessage));
     return;
   }
-  StartBuild();
+  StartBuild(typeset);
 }
 
-void MainWindow::StartBuild() {
+QString MainWindow::DocumentPdf() const {
+  if (master_.isEmpty()) return {};
+  const QFileInfo master(master_);
+  return master.dir().filePath(master.completeBaseName() + QStringLiteral(".pdf"));
+}
+
+void MainWindow::ViewClick() {
+  const QString pdf = DocumentPdf();
+  if (pdf.isEmpty()) {
+    dialogs_.ShowMessage(this, QString::fromLatin1(kNoMasterMessage));
+    return;
+  }
+  if (!QFileInfo(pdf).isFile()) {
+    dialogs_.ShowMessage(this, QStringLiteral("%1 is not there yet: Typeset makes it.")
+                                   .arg(QDir::toNativeSeparators(pdf)));
+    return;
+  }
+  OpenWithDesktop(pdf, QStringLiteral("PDF viewer"));
+}
+
+void MainWindow::OpenWithDesktop(const QString& file, const QString& what) {
+  if (QDesktopServices::openUrl(QUrl::fromLocalFile(file))) return;
+  emit OpenFailed(QStringLiteral("No %1 could be started for %2.\nIs one installed?")
+                      .arg(what, QDir::toNativeSeparators(file)));
+}
+
+void MainWindow::StartBuild(bool typeset) {
   ++builds_;
   buildAgain_ = false;
+  typesetting_ = typeset;
   blocked_ = Form->Block();
-  Panel->SetBuilding(true);
+  Panel->SetRunning(typeset ? BuildPanel::Running::kTypeset : BuildPanel::Running::kBuild);
   Form->FormLog->Clear();
   latexErrors_.clear();
   Form->CGauge1->setValue(0);
@@ -160,7 +205,7 @@ void MainWindow::StartBuild() {
   BuildOptions options;
   options.master = ToLocal8Bit(master_);
   options.force = Panel->CheckForce->isChecked();
-  build_->Start(std::move(options));
+  build_->Start(std::move(options), typeset);
 }
 
 void MainWindow::BuildProgress(BuildStage stage, int done, int total) {
@@ -178,7 +223,7 @@ void MainWindow::BuildMessageArrived(const BuildMessage& message) {
 
 void MainWindow::BuildEnded(const BuildResult& result) {
   blocked_.reset();
-  Panel->SetBuilding(false);
+  Panel->SetRunning(BuildPanel::Running::kNothing);
   if (!result.cancelled) {
     const QDir dir = QFileInfo(master_).absoluteDir();
     std::vector<GalleryFigure> figures;
@@ -200,7 +245,9 @@ void MainWindow::BuildEnded(const BuildResult& result) {
     buildAgain_ = false;
     Form->CGauge1->setValue(0);
   }
-  Form->LabelStatus->setText(BuildOutcome(result));
+  Form->LabelStatus->setText(typesetting_
+                                 ? TypesetOutcome(typeset_, QFileInfo(DocumentPdf()).fileName())
+                                 : BuildOutcome(result));
   // Watched anew, also after a stop: a change seen before it ended is forgotten with the old
   // watch, so that stopping never starts a build.
   if (Panel->CheckAuto->isChecked()) AutoToggled(true);
@@ -211,6 +258,7 @@ void MainWindow::BuildEnded(const BuildResult& result) {
 
 void MainWindow::ConversionEnded() {
   Panel->ButtonBuild->setEnabled(true);
+  Panel->ButtonTypeset->setEnabled(true);
   std::vector<GalleryFigure> figures;
   for (const TForm1::RunFigure& run : Form->LastRunFigures()) {
     GalleryFigure figure;
@@ -295,7 +343,7 @@ void MainWindow::OpenLarge(const GalleryFigure& figure) {
 }
 
 void MainWindow::OpenPdf(const GalleryFigure& figure) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(figure.pdf));
+  OpenWithDesktop(figure.pdf, QStringLiteral("PDF viewer"));
 }
 
 void MainWindow::OpenSource(const GalleryFigure& figure) {
@@ -303,14 +351,24 @@ void MainWindow::OpenSource(const GalleryFigure& figure) {
   const QStringList words =
       EditorArguments(Panel->EditEditor->text(), figure.sourcePath, figure.line);
   if (words.isEmpty()) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(figure.sourcePath));
+    OpenWithDesktop(figure.sourcePath, QStringLiteral("editor"));
     return;
   }
-  // The editor may run for as long as the user likes, after kolvane too: nothing waits for it.
+  // The editor may run for as long as the user likes, after kolvane too: nothing waits for it
+  // but its start, whose failure comes back to the window if it is still there.
   Program editor;
   for (const QString& word : words) editor.argv.push_back(ToLocal8Bit(word));
   editor.outlivesKolvane = true;
-  std::thread([editor] { SystemRunner().RunOne(editor); }).detach();
+  const QPointer<MainWindow> window(this);
+  std::thread([editor, window, name = words.first()] {
+    const ProgramResult result = SystemRunner().RunOne(editor);
+    if (result.started) return;
+    const QString message = QStringLiteral("The editor %1 could not be started: %2")
+                                .arg(name, FromLocal8Bit(result.error));
+    QMetaObject::invokeMethod(qApp, [window, message] {
+      if (window) emit window->OpenFailed(message);
+    });
+  }).detach();
 }
 
 void MainWindow::SaveSettings() {
@@ -329,7 +387,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (Building()) {
       build_->Stop();
       blocked_.reset();
-      Panel->SetBuilding(false);
+      Panel->SetRunning(BuildPanel::Running::kNothing);
       Form->LabelStatus->setText(QStringLiteral("Build stopped."));
     }
   }

@@ -177,6 +177,8 @@ class TestMainWindow : public QObject {
   void stoppingWithAutoOnNeverStartsABuild();
   void runShowsThePdfsItMade();
   void largeViewAndContextMenu();
+  void typesetMakesTheDocumentsPdfAndViewOpensIt();
+  void aProgramThatCannotStartIsShown();
   void settingsAreRemembered();
 };
 
@@ -347,14 +349,17 @@ void TestMainWindow::aPdfOfAnotherProgramIsKeptUntilForce() {
 
 void TestMainWindow::stoppingDuringLatexEndsTheTools_data() {
   QTest::addColumn<bool>("byClosing");
-  QTest::newRow("a second press of Build") << false;
-  QTest::newRow("closing the window") << true;
+  QTest::addColumn<bool>("typeset");
+  QTest::newRow("a second press of Build") << false << false;
+  QTest::newRow("closing the window") << true << false;
+  QTest::newRow("a second press of Typeset") << false << true;
 }
 
 /// latex loops for ever: stopping asks first, a No leaves it running, a Yes ends latex and
 /// everything it started, and the window is usable again (or closes).
 void TestMainWindow::stoppingDuringLatexEndsTheTools() {
   QFETCH(bool, byClosing);
+  QFETCH(bool, typeset);
   ScopedTempDir dir("kolvane window stop");
   const fs::path doc = dir.path() / "doc";
   fs::create_directories(doc);
@@ -366,13 +371,14 @@ void TestMainWindow::stoppingDuringLatexEndsTheTools() {
   w.window.show();
   w.window.Form->LoadMasterFile(Q(doc / "main.tex"));
   QSignalSpy finished(&w.window, &MainWindow::BuildFinished);
-  w.window.Panel->ButtonBuild->click();
+  QPushButton* button = typeset ? w.window.Panel->ButtonTypeset : w.window.Panel->ButtonBuild;
+  button->click();
   QTRY_VERIFY_WITH_TIMEOUT(latex.Runs(), 30000);
   const auto stop = [&] {
     if (byClosing)
       w.window.close();
     else
-      w.window.Panel->ButtonBuild->click();
+      button->click();
   };
 
   stop();  // answered No
@@ -395,12 +401,15 @@ void TestMainWindow::stoppingDuringLatexEndsTheTools() {
     QVERIFY(finished.first().first().value<BuildResult>().cancelled);
     QVERIFY(w.window.isVisible());
   }
-  QCOMPARE(w.window.Form->LabelStatus->text(), QStringLiteral("Build stopped."));
+  QCOMPARE(w.window.Form->LabelStatus->text(),
+           typeset ? QStringLiteral("Typesetting stopped.") : QStringLiteral("Build stopped."));
   QCOMPARE(w.window.Form->CGauge1->value(), 0);
   QTRY_VERIFY_WITH_TIMEOUT(!latex.Runs(), 10000);
   for (const char* name : {"Button1", "Generate", "Button2", "Panel1"})
     QVERIFY2(Find<QWidget>(*w.window.Form, name)->isEnabled(), name);
   QCOMPARE(w.window.Panel->ButtonBuild->text(), QStringLiteral("Build"));
+  QCOMPARE(w.window.Panel->ButtonTypeset->text(), QStringLiteral("Typeset"));
+  QVERIFY(w.window.Panel->ButtonBuild->isEnabled() && w.window.Panel->ButtonTypeset->isEnabled());
 }
 
 /// With Auto on, an edit of one EPS builds again by itself: its tile is made with a new
@@ -578,6 +587,94 @@ void TestMainWindow::largeViewAndContextMenu() {
   QCOMPARE(source.first().first().value<GalleryFigure>().sourcePath,
            QtPath(doc / "chap" / "one.tex"));
   delete menu;
+}
+
+/// Typeset (by its shortcut) builds the figures and typesets the document as `kolvane build
+/// --pdf` does, blocking Build while it runs; View PDF asks for a PDF first and then opens it.
+void TestMainWindow::typesetMakesTheDocumentsPdfAndViewOpensIt() {
+  ScopedTempDir dir("kolvane window typeset");
+  const fs::path doc = dir.path() / "doc";
+  WriteTwoFigureDocument(doc);
+  Window w(dir);
+  w.window.show();
+  w.window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&w.window));
+  w.window.Form->LoadMasterFile(Q(doc / "main.tex"));
+  QCOMPARE(w.window.DocumentPdf(), QtPath(doc / "main.pdf"));
+  w.window.Panel->ButtonView->click();
+  QCOMPARE(w.dialogs.messages, QStringList{QDir::toNativeSeparators(QtPath(doc / "main.pdf")) +
+                                           QStringLiteral(" is not there yet: Typeset makes it.")});
+
+  QSignalSpy typeset(&w.window, &MainWindow::TypesetFinished);
+  QSignalSpy finished(&w.window, &MainWindow::BuildFinished);
+  QTest::keyClick(&w.window, Qt::Key_T, Qt::ControlModifier);
+  QTRY_VERIFY(w.window.Building());
+  QCOMPARE(w.window.Panel->ButtonTypeset->text(), QStringLiteral("Stop"));
+  QVERIFY(!w.window.Panel->ButtonBuild->isEnabled());
+  QVERIFY(finished.wait(kBuildTimeout));
+  QCOMPARE(typeset.size(), 1);
+  const TypesetResult result = typeset.first().first().value<TypesetResult>();
+  QVERIFY(result.typeset);
+  QVERIFY(result.passes >= 1);
+  QVERIFY(fs::exists(doc / "main.pdf"));
+  QVERIFY(fs::exists(doc / "figs" / "a.pdf"));
+  QCOMPARE(w.window.Form->LabelStatus->text(),
+           QStringLiteral("main.pdf typeset (%1 pdflatex run%2); 2 of 2 figures made.")
+               .arg(result.passes)
+               .arg(result.passes == 1 ? "" : "s"));
+  QCOMPARE(w.window.Form->CGauge1->value(), 100);
+  QCOMPARE(w.window.Panel->ButtonTypeset->text(), QStringLiteral("Typeset"));
+  QVERIFY(w.window.Panel->ButtonBuild->isEnabled());
+  QCOMPARE(w.window.Gallery->count(), 2);
+
+  // Once more: nothing changed, no pdflatex runs.
+  w.window.Panel->ButtonTypeset->click();
+  QVERIFY(finished.wait(kBuildTimeout));
+  QCOMPARE(w.window.Form->LabelStatus->text(),
+           QStringLiteral("main.pdf up to date; 2 of 2 figures made."));
+#ifndef _WIN32
+  // Now there, it goes to the desktop's opener; here there is none.
+  fs::create_directory(dir.path() / "empty");
+  const test::ScopedVariable path("PATH", (dir.path() / "empty").string());
+  w.window.Panel->ButtonView->click();
+  QTRY_COMPARE(w.dialogs.errors,
+               QStringList{QStringLiteral("No PDF viewer could be started for %1.\nIs one "
+                                          "installed?")
+                               .arg(QDir::toNativeSeparators(QtPath(doc / "main.pdf")))});
+#endif
+}
+
+/// A desktop with no program for a PDF, and an editor command naming no program: each failure
+/// is shown in the window, not lost on standard error.
+void TestMainWindow::aProgramThatCannotStartIsShown() {
+  ScopedTempDir dir("kolvane window no viewer");
+  const fs::path doc = dir.path() / "doc";
+  WriteTwoFigureDocument(doc);
+  Window w(dir);
+  w.window.Form->LoadMasterFile(Q(doc / "main.tex"));
+  QVERIFY(BuildAndWait(w.window).ok);
+  const GalleryFigure figure = w.window.Gallery->Figure(0);
+
+#ifndef _WIN32
+  {
+    // No xdg-open nor any other opener on PATH.
+    fs::create_directory(dir.path() / "empty");
+    const test::ScopedVariable path("PATH", (dir.path() / "empty").string());
+    emit w.window.Gallery->OpenPdf(figure);
+    QTRY_COMPARE(w.dialogs.errors.size(), 1);
+  }
+  QVERIFY2(
+      w.dialogs.errors.first().startsWith(QStringLiteral("No PDF viewer could be started for ")),
+      qPrintable(w.dialogs.errors.first()));
+  w.dialogs.errors.clear();
+#endif
+
+  w.window.Panel->EditEditor->setText(QStringLiteral("kolvane-no-such-editor +%l %f"));
+  emit w.window.Gallery->OpenSource(figure);
+  QTRY_COMPARE_WITH_TIMEOUT(w.dialogs.errors.size(), 1, 10000);
+  QVERIFY2(w.dialogs.errors.first().startsWith(
+               QStringLiteral("The editor kolvane-no-such-editor could not be started: ")),
+           qPrintable(w.dialogs.errors.first()));
 }
 
 /// The master file, the window's size and the options come back in the next session.
