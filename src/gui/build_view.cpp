@@ -72,6 +72,17 @@ QString TypesetOutcome(const TypesetResult& result, const QString& pdfName) {
          figures;
 }
 
+QString FailedFigureError(const QStringList& latexErrors, const QString& reported) {
+  QStringList lines = latexErrors;
+  if (!reported.isEmpty()) {
+    QString said = reported;
+    if (latexErrors.isEmpty())
+      said.replace(QStringLiteral("(see above)"), QStringLiteral("(see Log)"));
+    lines.append(said);
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
 GalleryFigure GalleryFigureOf(const FigureReport& report, const QDir& dir) {
   GalleryFigure figure;
   figure.graphic = FromLocal8Bit(report.graphic);

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -99,6 +101,18 @@ QString ToolTipOf(const GalleryFigure& figure) {
 
 }  // namespace
 
+QString AccessibleNameOf(const GalleryFigure& figure) {
+  return figure.graphic + QStringLiteral(", ") + StateText(figure.state);
+}
+
+QString AccessibleDescriptionOf(const GalleryFigure& figure) {
+  QString text = QStringLiteral("PDF ") + QDir::toNativeSeparators(figure.pdf) + QLatin1Char('.');
+  if (!figure.source.isEmpty())
+    text += QStringLiteral(" Used at ") + figure.source + QLatin1Char('.');
+  if (!figure.error.isEmpty()) text += QLatin1Char(' ') + figure.error;
+  return text;
+}
+
 QString StateText(FigureState state) {
   switch (state) {
     case FigureState::kMade:
@@ -123,6 +137,7 @@ FigureGallery::FigureGallery(QWidget* parent) : QListWidget(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setItemDelegate(new TileDelegate(this));
   setAcceptDrops(false);
+  setAccessibleName(QStringLiteral("Figures"));
   connect(this, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { emit OpenLarge(Figure(row(item))); });
 }
@@ -149,6 +164,8 @@ void FigureGallery::ShowFigures(const std::vector<GalleryFigure>& figures) {
     tile->setData(kThumbnailRole, kept.first);
     tile->setData(kThumbnailErrorRole, kept.second);
     tile->setToolTip(ToolTipOf(figure));
+    tile->setData(Qt::AccessibleTextRole, AccessibleNameOf(figure));
+    tile->setData(Qt::AccessibleDescriptionRole, AccessibleDescriptionOf(figure));
     rows_.insert(figure.pdf, row);
   }
 }
@@ -181,10 +198,23 @@ QMenu* FigureGallery::ContextMenuFor(int row) {
 }
 
 void FigureGallery::contextMenuEvent(QContextMenuEvent* event) {
-  QListWidgetItem* tile = itemAt(event->pos());
+  // The menu key opens the current tile's menu, beside the tile.
+  const bool byKey = event->reason() == QContextMenuEvent::Keyboard;
+  QListWidgetItem* tile = byKey ? currentItem() : itemAt(event->pos());
   if (tile == nullptr) return;
   setCurrentItem(tile);
-  ContextMenuFor(row(tile))->popup(event->globalPos());
+  const QPoint at =
+      byKey ? viewport()->mapToGlobal(visualItemRect(tile).center()) : event->globalPos();
+  ContextMenuFor(row(tile))->popup(at);
+}
+
+void FigureGallery::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && currentItem() != nullptr && event->modifiers() == Qt::NoModifier) {
+    emit OpenLarge(Figure(row(currentItem())));
+    return;
+  }
+  QListWidget::keyPressEvent(event);
 }
 
 }  // namespace kolvane

@@ -17,6 +17,12 @@ enum class FigureState { kMade, kUnchanged, kKept, kFailed };
 /// "made", "unchanged", "kept (not ours)", "failed".
 QString StateText(FigureState state);
 
+struct GalleryFigure;
+/// What a screen reader says of a tile: "figs/a.eps, made" as its name, and as its
+/// description "PDF /doc/figs/a.pdf. Used at main.tex:6." with the error of a failed one.
+QString AccessibleNameOf(const GalleryFigure& figure);
+QString AccessibleDescriptionOf(const GalleryFigure& figure);
+
 /// One figure of the document as the gallery shows it.
 struct GalleryFigure {
   QString graphic;     // the graphic file, as the document names it
@@ -30,8 +36,10 @@ struct GalleryFigure {
 
 /// Every figure of the last build as a tile: a thumbnail of its PDF, the graphic's name, the
 /// source file and line that use it, and its state. A failed figure shows its error text where
-/// the thumbnail would be. Double-click asks for a large view; the context menu opens the PDF
-/// or the source.
+/// the thumbnail would be. Double-click or Enter asks for a large view; the context menu (also
+/// by its key, for the current tile) opens the PDF or the source. Each tile tells assistive
+/// technology its graphic and state as its name, and its PDF, source and error as its
+/// description.
 class FigureGallery final : public QListWidget {
   Q_OBJECT
 
@@ -72,6 +80,7 @@ class FigureGallery final : public QListWidget {
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   std::vector<GalleryFigure> figures_;

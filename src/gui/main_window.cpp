@@ -95,6 +95,16 @@ MainWindow::MainWindow(Dialogs& dialogs, QSettings& settings, ProcessRunner& run
   Panel->CheckAuto->setChecked(settings_.value(kAutoKey, false).toBool());
   Panel->EditEditor->setText(settings_.value(kEditorKey).toString());
   resize(settings_.value(kSizeKey, Form->size() + kGalleryRoom).toSize());
+  // Load opens by its shortcut as Build and Typeset do, and the Tab key reaches them, then
+  // the gallery, first; its caption stays as designed.
+  Form->Button1->setShortcut(QKeySequence::Open);
+  Form->Button1->setToolTip(
+      QStringLiteral("Load a LaTeX master file (%1)")
+          .arg(QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText)));
+  QWidget::setTabOrder(Form->Button1, Panel->ButtonBuild);
+  QWidget::setTabOrder(Panel->ButtonBuild, Panel->ButtonTypeset);
+  QWidget::setTabOrder(Panel->ButtonTypeset, Panel->ButtonView);
+  QWidget::setTabOrder(Panel->ButtonView, Gallery);
   setAcceptDrops(true);
 
   connect(Panel->ButtonBuild, &QPushButton::clicked, this, &MainWindow::BuildClick);
@@ -229,11 +239,8 @@ void MainWindow::BuildEnded(const BuildResult& result) {
     std::vector<GalleryFigure> figures;
     for (const FigureReport& report : result.figures) {
       GalleryFigure figure = GalleryFigureOf(report, dir);
-      if (figure.state == FigureState::kFailed) {
-        QStringList errors = latexErrors_.value(figure.graphic);
-        if (!figure.error.isEmpty()) errors.append(figure.error);
-        figure.error = errors.join(QLatin1Char('\n'));
-      }
+      if (figure.state == FigureState::kFailed)
+        figure.error = FailedFigureError(latexErrors_.value(figure.graphic), figure.error);
       figures.push_back(figure);
     }
     ShowFigures(figures);

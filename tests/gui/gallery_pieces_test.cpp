@@ -57,6 +57,7 @@ class TestGalleryPieces : public QObject {
   void editorCommand_data();
   void editorCommand();
   void reportsAsTiles();
+  void aFailedTilePointsOnlyToWhatIsThere();
   void thumbnailsAreKeptByTheBytesAndFitTheirBox();
   void aPageWhoseBoxIsOffTheOriginIsDrawn();
   void aPdfThatCannotBeDrawnSaysWhy();
@@ -128,6 +129,17 @@ void TestGalleryPieces::reportsAsTiles() {
     QCOMPARE(figure.state, FigureState::kKept);
     QCOMPARE(figure.error, QStringLiteral("kept b.pdf\nsecond line"));
   }
+}
+
+/// A failed tile says "(see above)" only below the LaTeX error it refers to.
+void TestGalleryPieces::aFailedTilePointsOnlyToWhatIsThere() {
+  const QString reported = QStringLiteral("a LaTeX error in this figure (see above)");
+  QCOMPARE(
+      FailedFigureError({QStringLiteral("main.tex:14: Undefined control sequence.")}, reported),
+      QStringLiteral("main.tex:14: Undefined control sequence.\n") + reported);
+  QCOMPARE(FailedFigureError({}, reported),
+           QStringLiteral("a LaTeX error in this figure (see Log)"));
+  QCOMPARE(FailedFigureError({QStringLiteral("x")}, QString()), QStringLiteral("x"));
 }
 
 /// The same bytes under another name are answered from memory; new bytes are drawn; each

@@ -1,6 +1,9 @@
 #include "main_window.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -177,6 +180,7 @@ class TestMainWindow : public QObject {
   void stoppingWithAutoOnNeverStartsABuild();
   void runShowsThePdfsItMade();
   void largeViewAndContextMenu();
+  void galleryIsNamedAndWorkedByKeyboard();
   void typesetMakesTheDocumentsPdfAndViewOpensIt();
   void aProgramThatCannotStartIsShown();
   void settingsAreRemembered();
@@ -587,6 +591,82 @@ void TestMainWindow::largeViewAndContextMenu() {
   QCOMPARE(source.first().first().value<GalleryFigure>().sourcePath,
            QtPath(doc / "chap" / "one.tex"));
   delete menu;
+}
+
+/// Through Qt's accessibility interface each tile names its graphic and state and describes its
+/// PDF, source and error; Tab reaches Build, Typeset, View PDF and the gallery right after Load
+/// (Ctrl+O); arrows move between tiles, Enter opens the large view, the menu key the tile's menu.
+void TestMainWindow::galleryIsNamedAndWorkedByKeyboard() {
+  ScopedTempDir dir("kolvane window keyboard");
+  const fs::path doc = dir.path() / "doc";
+  fs::copy(fs::path(KOLVANE_SOURCE_DIR) / "tests/e2e/docbuild/labelerror", doc);
+  fs::remove(doc / "expect");
+  Window w(dir);
+  w.window.show();
+  w.window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&w.window));
+  w.dialogs.nextFileName = Q(doc / "main.tex");
+  QTest::keyClick(&w.window, Qt::Key_O, Qt::ControlModifier);
+  QTRY_COMPARE(w.window.Form->Edit1->text(), Q(doc / "main.tex"));
+  QVERIFY(!BuildAndWait(w.window).ok);
+  FigureGallery& gallery = *w.window.Gallery;
+  QCOMPARE(gallery.count(), 3);
+
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&gallery);
+  QVERIFY(list != nullptr);
+  QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Figures"));
+  QStringList names, descriptions;
+  for (int i = 0; i < list->childCount(); ++i) {
+    QAccessibleInterface* tile = list->child(i);
+    if (tile == nullptr || tile->role() != QAccessible::ListItem) continue;
+    names.append(tile->text(QAccessible::Name));
+    descriptions.append(tile->text(QAccessible::Description));
+  }
+  QCOMPARE(names.size(), 3);
+  for (int row = 0; row < 3; ++row) {
+    const GalleryFigure& figure = gallery.Figure(row);
+    QCOMPARE(names[row], figure.graphic + QStringLiteral(", ") + StateText(figure.state));
+    QVERIFY2(
+        descriptions[row].startsWith(QStringLiteral("PDF ") + QDir::toNativeSeparators(figure.pdf) +
+                                     QStringLiteral(". Used at ") + figure.source),
+        qPrintable(descriptions[row]));
+  }
+  QCOMPARE(names[1], QStringLiteral("b.eps, failed"));
+  QVERIFY2(descriptions[1].endsWith(QStringLiteral("main.tex:14: Undefined control sequence. "
+                                                   "(figure b.eps)\n"
+                                                   "a LaTeX error in this figure (see above)")),
+           qPrintable(descriptions[1]));
+
+  w.window.Form->Button1->setFocus();
+  const QWidget* order[] = {w.window.Panel->ButtonBuild, w.window.Panel->ButtonTypeset,
+                            w.window.Panel->ButtonView, &gallery};
+  for (const QWidget* next : order) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), next);
+  }
+
+  QSignalSpy large(&gallery, &FigureGallery::OpenLarge);
+  gallery.setCurrentRow(0);
+  QTest::keyClick(&gallery, Qt::Key_Right);
+  QCOMPARE(gallery.currentRow(), 1);
+  QTest::keyClick(&gallery, Qt::Key_Return);
+  QCOMPARE(large.size(), 1);
+  QCOMPARE(large.first().first().value<GalleryFigure>().graphic, gallery.Figure(1).graphic);
+  w.window.Viewer->close();
+
+  gallery.setFocus();
+  QTest::keyClick(&gallery, Qt::Key_Right);
+  // The menu key, as the platform delivers it: a context menu event of the keyboard, at the
+  // widget's origin.
+  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0),
+                            gallery.mapToGlobal(QPoint(0, 0)));
+  QApplication::sendEvent(&gallery, &menuKey);
+  QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  QCOMPARE(menu->actions().first()->text(), QStringLiteral("Show large"));
+  QVERIFY(gallery.visualItemRect(gallery.item(2))
+              .contains(gallery.viewport()->mapFromGlobal(menu->pos())));
+  menu->close();
 }
 
 /// Typeset (by its shortcut) builds the figures and typesets the document as `kolvane build
