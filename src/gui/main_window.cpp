@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -53,6 +55,13 @@ const QString kEditorKey = QStringLiteral("editor/command");
 
 constexpr QSize kGalleryRoom{260, 330};  // beside and under the designed window at first
 constexpr int kBusyRetryMilliseconds = 500;
+
+/// `wanted` as far as it fits `room`, the screen's free area, with the window's frame (not
+/// known before the window is shown) allowed for; never below `minimum`.
+QSize FittedSize(QSize wanted, QRect room, QSize minimum, int titleBar) {
+  const QSize frame(16, titleBar + 16);
+  return wanted.boundedTo(room.size() - frame).expandedTo(minimum);
+}
 
 }  // namespace
 
@@ -94,7 +103,11 @@ MainWindow::MainWindow(Dialogs& dialogs, QSettings& settings, ProcessRunner& run
   Panel->CheckForce->setChecked(settings_.value(kForceKey, false).toBool());
   Panel->CheckAuto->setChecked(settings_.value(kAutoKey, false).toBool());
   Panel->EditEditor->setText(settings_.value(kEditorKey).toString());
-  resize(settings_.value(kSizeKey, Form->size() + kGalleryRoom).toSize());
+  // A size saved on a larger screen, or at a smaller scale, is cut to this one.
+  const QSize saved = settings_.value(kSizeKey, Form->size() + kGalleryRoom).toSize();
+  resize(screen() == nullptr ? saved
+                             : FittedSize(saved, screen()->availableGeometry(), minimumSizeHint(),
+                                          style()->pixelMetric(QStyle::PM_TitleBarHeight)));
   // Load opens by its shortcut as Build and Typeset do, and the Tab key reaches them, then
   // the gallery, first; its caption stays as designed.
   Form->Button1->setShortcut(QKeySequence::Open);

@@ -184,6 +184,7 @@ class TestMainWindow : public QObject {
   void typesetMakesTheDocumentsPdfAndViewOpensIt();
   void aProgramThatCannotStartIsShown();
   void settingsAreRemembered();
+  void aSavedSizeIsFittedToTheScreen();
 };
 
 /// TForm1 inside the window: every control where it is in the window alone, at any size of the
@@ -769,7 +770,7 @@ void TestMainWindow::settingsAreRemembered() {
     w.window.Panel->CheckForce->click();
     w.window.Panel->CheckAuto->click();
     w.window.Panel->EditEditor->setText(QStringLiteral("emacsclient -n +%l %f"));
-    w.window.resize(1111, 777);
+    w.window.resize(777, 555);  // within the offscreen platform's screen
     QVERIFY(w.window.close());
   }
   Window w(dir);
@@ -779,7 +780,29 @@ void TestMainWindow::settingsAreRemembered() {
   QVERIFY(w.window.Panel->CheckForce->isChecked());
   QVERIFY(w.window.Panel->CheckAuto->isChecked());
   QCOMPARE(w.window.Panel->EditEditor->text(), QStringLiteral("emacsclient -n +%l %f"));
-  QCOMPARE(w.window.size(), QSize(1111, 777));
+  QCOMPARE(w.window.size(), QSize(777, 555));
+}
+
+/// A size saved on a screen twice as large (or at half the scale) is cut to the screen the
+/// window opens on, its frame and title bar on the screen too.
+void TestMainWindow::aSavedSizeIsFittedToTheScreen() {
+  ScopedTempDir dir("kolvane window fit");
+  {
+    QSettings settings(Q(dir.path() / "settings.ini"), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("window/size"), QSize(5120, 2800));
+  }
+  Window w(dir);
+  const QRect room = w.window.screen()->availableGeometry();
+  QVERIFY2(w.window.width() < room.width() && w.window.height() < room.height(),
+           qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                          .arg(w.window.width())
+                          .arg(w.window.height())
+                          .arg(room.width())
+                          .arg(room.height())));
+  QVERIFY(w.window.width() >= room.width() - 100 && w.window.height() >= room.height() - 100);
+  w.window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+  QVERIFY(w.window.frameGeometry().top() >= room.top());
 }
 
 }  // namespace kolvane
