@@ -98,6 +98,8 @@ GalleryFigure GalleryFigureOf(const FigureReport& report, const QDir& dir) {
     if (report.line > 0) figure.source += QLatin1Char(':') + QString::number(report.line);
   }
   figure.pdf = QDir::cleanPath(dir.absoluteFilePath(FromLocal8Bit(report.pdf)));
+  figure.pdfName = dir.relativeFilePath(figure.pdf);
+  if (figure.pdfName.startsWith(QLatin1String(".."))) figure.pdfName = figure.pdf;
   figure.state = StateOf(report.outcome);
   QStringList messages;
   for (const std::string& message : report.messages) messages.append(FromLocal8Bit(message));

@@ -15,7 +15,7 @@ namespace {
 
 constexpr QSize kThumbnail{200, 140};
 constexpr int kPadding = 6;
-constexpr int kTextLines = 3;
+constexpr int kTextLines = 4;
 
 QColor StateColour(const QString& state) {
   if (state == StateText(FigureState::kMade)) return QColor(0, 110, 0);
@@ -80,6 +80,11 @@ class TileDelegate final : public QStyledItemDelegate {
     painter->drawText(line, Qt::AlignLeft,
                       QFontMetrics(bold).elidedText(graphic, Qt::ElideMiddle, line.width()));
     painter->setFont(option.font);
+    line.translate(0, metrics.height());
+    painter->drawText(line, Qt::AlignLeft,
+                      metrics.elidedText(QStringLiteral("\u2192 ") +
+                                             index.data(FigureGallery::kPdfNameRole).toString(),
+                                         Qt::ElideMiddle, line.width()));
     line.translate(0, metrics.height());
     painter->drawText(line, Qt::AlignLeft,
                       metrics.elidedText(index.data(FigureGallery::kSourceRole).toString(),
@@ -160,6 +165,8 @@ void FigureGallery::ShowFigures(const std::vector<GalleryFigure>& figures) {
     tile->setData(kStateRole, StateText(figure.state));
     tile->setData(kErrorRole, figure.error);
     tile->setData(kPdfRole, figure.pdf);
+    tile->setData(kPdfNameRole,
+                  figure.pdfName.isEmpty() ? QFileInfo(figure.pdf).fileName() : figure.pdfName);
     const auto kept = thumbnails.value(figure.pdf);
     tile->setData(kThumbnailRole, kept.first);
     tile->setData(kThumbnailErrorRole, kept.second);

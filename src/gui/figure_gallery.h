@@ -29,7 +29,8 @@ struct GalleryFigure {
   QString source;      // where it is used, "chapters/intro.tex:12"; empty when not known
   QString sourcePath;  // that file, absolute; empty when not known
   int line = 0;
-  QString pdf;  // its PDF, absolute: one tile per PDF
+  QString pdf;      // its PDF, absolute: one tile per PDF
+  QString pdfName;  // as the tile names it: relative to the document where inside it
   FigureState state = FigureState::kFailed;
   QString error;  // why it failed, or what to know about it
 };
@@ -52,6 +53,7 @@ class FigureGallery final : public QListWidget {
     kPdfRole,
     kThumbnailRole,       // QImage, once drawn
     kThumbnailErrorRole,  // why no thumbnail could be drawn
+    kPdfNameRole,         // the PDF as the tile names it
   };
 
   explicit FigureGallery(QWidget* parent = nullptr);

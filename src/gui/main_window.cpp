@@ -17,6 +17,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QStyle>
 #include <QTimer>
 #include <QUrl>
@@ -48,6 +50,7 @@ const QString kCloseQuestion =
 const QString kLargePrefix = QStringLiteral("large:");
 
 const QString kSizeKey = QStringLiteral("window/size");
+const QString kSplitterKey = QStringLiteral("window/splitter");
 const QString kMasterKey = QStringLiteral("master/last");
 const QString kForceKey = QStringLiteral("build/force");
 const QString kAutoKey = QStringLiteral("build/auto");
@@ -84,21 +87,42 @@ MainWindow::MainWindow(Dialogs& dialogs, QSettings& settings, ProcessRunner& run
   renderer_ = new ThumbnailRenderer(runner, this);
   watcher_ = new InputWatcher(this);
 
-  auto* layout = new QGridLayout(this);
-  layout->setContentsMargins(0, 0, 8, 8);
+  // The controls above, the gallery below, the splitter between them: dragged up it gives the
+  // gallery the room, the controls scrolled, never cut.
+  auto* controls = new QWidget;
+  auto* layout = new QGridLayout(controls);
+  layout->setContentsMargins(0, 0, 8, 0);
   layout->setHorizontalSpacing(8);
   layout->setVerticalSpacing(0);
   layout->addWidget(Form, 0, 0, Qt::AlignLeft | Qt::AlignTop);
   layout->addWidget(Panel, 0, 1, Qt::AlignTop);
-  // The gallery lines up with the designed controls' left edge.
-  auto* galleryRoom = new QVBoxLayout;
-  galleryRoom->setContentsMargins(8, 0, 0, 0);
-  galleryRoom->addWidget(Gallery);
-  layout->addLayout(galleryRoom, 1, 0, 1, 3);
   layout->setColumnStretch(2, 1);
-  layout->setRowStretch(1, 1);
   Panel->setContentsMargins(0, 8, 0, 0);
   layout->setColumnMinimumWidth(1, kGalleryRoom.width() - 16);
+  // The gallery lines up with the designed controls' left edge.
+  auto* galleryRoom = new QWidget;
+  auto* galleryLayout = new QVBoxLayout(galleryRoom);
+  galleryLayout->setContentsMargins(8, 0, 8, 8);
+  galleryLayout->addWidget(Gallery);
+  Splitter = new QSplitter(Qt::Vertical, this);
+  Splitter->setObjectName(QStringLiteral("Splitter"));
+  auto* controlsRoom = new QScrollArea;
+  controlsRoom->setObjectName(QStringLiteral("ControlsRoom"));
+  controlsRoom->setFrameShape(QFrame::NoFrame);
+  controlsRoom->setWidgetResizable(true);
+  controlsRoom->setWidget(controls);
+  controlsRoom->setMinimumHeight(0);
+  Splitter->addWidget(controlsRoom);
+  Splitter->addWidget(galleryRoom);
+  Splitter->setStretchFactor(0, 0);
+  Splitter->setStretchFactor(1, 1);
+  Splitter->setCollapsible(0, true);
+  // At first the controls have all the height they need.
+  Splitter->setSizes({controls->sizeHint().height(), 1});
+  Splitter->setCollapsible(1, false);
+  auto* whole = new QVBoxLayout(this);
+  whole->setContentsMargins(0, 0, 0, 0);
+  whole->addWidget(Splitter);
 
   Panel->CheckForce->setChecked(settings_.value(kForceKey, false).toBool());
   Panel->CheckAuto->setChecked(settings_.value(kAutoKey, false).toBool());
@@ -393,8 +417,18 @@ void MainWindow::OpenSource(const GalleryFigure& figure) {
 
 void MainWindow::SaveSettings() {
   settings_.setValue(kSizeKey, size());
+  settings_.setValue(kSplitterKey, Splitter->saveState());
   settings_.setValue(kEditorKey, Panel->EditEditor->text());
   if (!master_.isEmpty()) settings_.setValue(kMasterKey, master_);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  // Restored once laid out: before, the splitter would give the controls their minimum again.
+  QWidget::showEvent(event);
+  if (!splitterRestored_) {
+    splitterRestored_ = true;
+    Splitter->restoreState(settings_.value(kSplitterKey).toByteArray());
+  }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+class QSplitter;
 #include <memory>
 #include <vector>
 
@@ -67,6 +69,7 @@ class MainWindow final : public QWidget {
   BuildPanel* Panel;
   FigureGallery* Gallery;
   FigureViewer* Viewer;
+  QSplitter* Splitter;  // between the controls and the gallery
 
  signals:
   /// A build has ended and the gallery shows its figures.
@@ -79,6 +82,7 @@ class MainWindow final : public QWidget {
   void ThumbnailsDone();
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -112,7 +116,8 @@ class MainWindow final : public QWidget {
   std::unique_ptr<BusyScope> blocked_;
   /// The LaTeX errors of the running build, by the graphic of the figure they concern.
   QMap<QString, QStringList> latexErrors_;
-  bool buildAgain_ = false;   // a watched file changed while the window was busy
+  bool buildAgain_ = false;  // a watched file changed while the window was busy
+  bool splitterRestored_ = false;
   quint64 builds_ = 0;        // counts the builds started
   bool typesetting_ = false;  // the running build typesets the document after
   TypesetResult typeset_;     // what the last typeset run did

@@ -126,6 +126,12 @@ void TestGalleryPieces::reportsAsTiles() {
     QVERIFY2(figure.source == Q(host(c.source)), c.name);
     QVERIFY2(figure.sourcePath == Q(host(c.sourcePath)), c.name);
     QVERIFY2(figure.pdf == Q(host(c.pdfPath)), c.name);
+    // The tile names the PDF as the source: relative inside the document, whole outside.
+    const QString inside = QStringLiteral("/doc/my thesis/");
+    const QString pdfPath = QString::fromLatin1(c.pdfPath);
+    QVERIFY2(figure.pdfName ==
+                 (pdfPath.startsWith(inside) ? pdfPath.mid(inside.size()) : Q(host(c.pdfPath))),
+             c.name);
     QCOMPARE(figure.state, FigureState::kKept);
     QCOMPARE(figure.error, QStringLiteral("kept b.pdf\nsecond line"));
   }

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTest>
 #include <filesystem>
 
@@ -208,10 +209,15 @@ void TestMainWindow::designedWindowKeepsItsPlaces() {
     QCOMPARE(placed->geometry(), Find<QWidget>(designed, name)->geometry());
     QVERIFY2(placed->isVisible(), name);
   }
+  // In the window's coordinates: the gallery lies in the splitter's lower part.
+  const auto inWindow = [&w](const QWidget* widget) {
+    return QRect(widget->mapTo(&w.window, QPoint(0, 0)), widget->size());
+  };
   const QRect form = w.window.Form->geometry();
+  QCOMPARE(inWindow(w.window.Form), form);
   for (const QWidget* added :
        {static_cast<QWidget*>(w.window.Panel), static_cast<QWidget*>(w.window.Gallery)})
-    QVERIFY2(!added->geometry().intersects(form), qPrintable(added->objectName()));
+    QVERIFY2(!inWindow(added).intersects(form), qPrintable(added->objectName()));
   const QSize before = w.window.Gallery->size();
   w.window.resize(1400, 1000);
   QTRY_COMPARE(w.window.Gallery->size(), before + QSize(200, 100));
@@ -313,6 +319,7 @@ void TestMainWindow::aLabelErrorFailsOnlyItsFigure() {
   QCOMPARE(Tile(gallery, 1, FigureGallery::kStateRole), QStringLiteral("failed"));
   QCOMPARE(Tile(gallery, 2, FigureGallery::kStateRole), QStringLiteral("made"));
   QCOMPARE(Tile(gallery, 1, FigureGallery::kSourceRole), QStringLiteral("main.tex:14"));
+  QCOMPARE(Tile(gallery, 1, FigureGallery::kPdfNameRole), QStringLiteral("b.pdf"));
   const QString error = Tile(gallery, 1, FigureGallery::kErrorRole);
   QCOMPARE(error, QStringLiteral("main.tex:14: Undefined control sequence. (figure b.eps)\n"
                                  "a LaTeX error in this figure (see above)"));
@@ -770,7 +777,8 @@ void TestMainWindow::settingsAreRemembered() {
     w.window.Panel->CheckForce->click();
     w.window.Panel->CheckAuto->click();
     w.window.Panel->EditEditor->setText(QStringLiteral("emacsclient -n +%l %f"));
-    w.window.resize(777, 555);  // within the offscreen platform's screen
+    w.window.resize(777, 555);                // within the offscreen platform's screen
+    w.window.Splitter->setSizes({100, 455});  // more room for the gallery
     QVERIFY(w.window.close());
   }
   Window w(dir);
@@ -781,6 +789,10 @@ void TestMainWindow::settingsAreRemembered() {
   QVERIFY(w.window.Panel->CheckAuto->isChecked());
   QCOMPARE(w.window.Panel->EditEditor->text(), QStringLiteral("emacsclient -n +%l %f"));
   QCOMPARE(w.window.size(), QSize(777, 555));
+  w.window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+  QCOMPARE(w.window.Splitter->widget(0)->height(), 100);
+  QVERIFY(w.window.Gallery->height() > 400);
 }
 
 /// A size saved on a screen twice as large (or at half the scale) is cut to the screen the
