@@ -9,11 +9,17 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTextOption>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 
 namespace kolvane {
 namespace {
 
 constexpr QSize kThumbnail{200, 140};
+constexpr double kMinScale = 0.5;
+constexpr double kMaxScale = 4.0;
+constexpr double kScaleStep = 1.25;  // one notch of the wheel
 constexpr int kPadding = 6;
 constexpr int kTextLines = 4;
 
@@ -28,11 +34,13 @@ QColor StateColour(const QString& state) {
 /// then the graphic, its source and its state, each cut to the tile's width.
 class TileDelegate final : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  explicit TileDelegate(const FigureGallery& gallery)
+      : QStyledItemDelegate(nullptr), gallery_(gallery) {}
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-    return QSize(kThumbnail.width() + 2 * kPadding,
-                 kThumbnail.height() + 3 * kPadding + kTextLines * option.fontMetrics.height());
+    const QSize box = gallery_.ThumbnailBox();
+    return QSize(box.width() + 2 * kPadding,
+                 box.height() + 3 * kPadding + kTextLines * option.fontMetrics.height());
   }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -46,8 +54,7 @@ class TileDelegate final : public QStyledItemDelegate {
     painter->setPen(palette.color(QPalette::Mid));
     painter->drawRect(tile.adjusted(0, 0, -1, -1));
 
-    const QRect box(tile.left() + kPadding, tile.top() + kPadding, kThumbnail.width(),
-                    kThumbnail.height());
+    const QRect box(QPoint(tile.left() + kPadding, tile.top() + kPadding), gallery_.ThumbnailBox());
     const QString state = index.data(FigureGallery::kStateRole).toString();
     const QImage image = index.data(FigureGallery::kThumbnailRole).value<QImage>();
     QTextOption wrap;
@@ -94,6 +101,9 @@ class TileDelegate final : public QStyledItemDelegate {
     painter->drawText(line, Qt::AlignLeft, state);
     painter->restore();
   }
+
+ private:
+  const FigureGallery& gallery_;
 };
 
 QString ToolTipOf(const GalleryFigure& figure) {
@@ -140,7 +150,9 @@ FigureGallery::FigureGallery(QWidget* parent) : QListWidget(parent) {
   setSpacing(4);
   setUniformItemSizes(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
-  setItemDelegate(new TileDelegate(this));
+  auto* delegate = new TileDelegate(*this);
+  delegate->setParent(this);
+  setItemDelegate(delegate);
   setAcceptDrops(false);
   setAccessibleName(QStringLiteral("Figures"));
   connect(this, &QListWidget::itemDoubleClicked, this,
@@ -186,7 +198,28 @@ void FigureGallery::SetThumbnail(const QString& pdf, const QImage& image, const 
   item(row)->setData(kThumbnailErrorRole, error);
 }
 
-QSize FigureGallery::ThumbnailPixels() const { return kThumbnail * devicePixelRatioF(); }
+QSize FigureGallery::ThumbnailBox() const { return kThumbnail * scale_; }
+
+QSize FigureGallery::ThumbnailPixels() const { return ThumbnailBox() * devicePixelRatioF(); }
+
+void FigureGallery::SetTileScale(double scale) {
+  scale = std::clamp(scale, kMinScale, kMaxScale);
+  if (qFuzzyCompare(scale, scale_)) return;
+  scale_ = scale;
+  // Uniform item sizes are measured once: a new size needs the layout done again.
+  scheduleDelayedItemsLayout();
+  emit TileScaleChanged(scale_);
+}
+
+void FigureGallery::wheelEvent(QWheelEvent* event) {
+  if ((event->modifiers() & Qt::ControlModifier) == 0) {
+    QListWidget::wheelEvent(event);
+    return;
+  }
+  const int notches = event->angleDelta().y() / QWheelEvent::DefaultDeltasPerStep;
+  if (notches != 0) SetTileScale(scale_ * std::pow(kScaleStep, notches));
+  event->accept();
+}
 
 QMenu* FigureGallery::ContextMenuFor(int row) {
   auto* menu = new QMenu(this);

@@ -66,11 +66,17 @@ class FigureGallery final : public QListWidget {
   void SetThumbnail(const QString& pdf, const QImage& image, const QString& error);
 
   const GalleryFigure& Figure(int row) const { return figures_[static_cast<size_t>(row)]; }
+  const std::vector<GalleryFigure>& Figures() const { return figures_; }
   /// The row of the tile of `pdf`, or -1.
   int RowOf(const QString& pdf) const { return rows_.value(pdf, -1); }
 
   /// The box a thumbnail fills, in device pixels of this screen.
   QSize ThumbnailPixels() const;
+  /// The box a thumbnail fills, in the widget's pixels: Ctrl + wheel scales it.
+  QSize ThumbnailBox() const;
+  /// The tiles' scale, 1 as designed; kept within what a screen can show.
+  double TileScale() const { return scale_; }
+  void SetTileScale(double scale);
 
   /// The context menu of the tile in `row`: "Show large", "Open PDF", "Open source".
   QMenu* ContextMenuFor(int row);
@@ -79,14 +85,18 @@ class FigureGallery final : public QListWidget {
   void OpenLarge(const kolvane::GalleryFigure& figure);
   void OpenPdf(const kolvane::GalleryFigure& figure);
   void OpenSource(const kolvane::GalleryFigure& figure);
+  /// The tiles' size changed: thumbnails drawn for the old one look blurred.
+  void TileScaleChanged(double scale);
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   std::vector<GalleryFigure> figures_;
   QMap<QString, int> rows_;
+  double scale_ = 1.0;
 };
 
 }  // namespace kolvane

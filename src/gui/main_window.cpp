@@ -51,6 +51,7 @@ const QString kLargePrefix = QStringLiteral("large:");
 
 const QString kSizeKey = QStringLiteral("window/size");
 const QString kSplitterKey = QStringLiteral("window/splitter");
+const QString kTileScaleKey = QStringLiteral("gallery/scale");
 const QString kMasterKey = QStringLiteral("master/last");
 const QString kForceKey = QStringLiteral("build/force");
 const QString kAutoKey = QStringLiteral("build/auto");
@@ -58,6 +59,7 @@ const QString kEditorKey = QStringLiteral("editor/command");
 
 constexpr QSize kGalleryRoom{260, 330};  // beside and under the designed window at first
 constexpr int kBusyRetryMilliseconds = 500;
+constexpr int kRedrawMilliseconds = 300;
 
 /// `wanted` as far as it fits `room`, the screen's free area, with the window's frame (not
 /// known before the window is shown) allowed for; never below `minimum`.
@@ -174,6 +176,18 @@ MainWindow::MainWindow(Dialogs& dialogs, QSettings& settings, ProcessRunner& run
   connect(Gallery, &FigureGallery::OpenLarge, this, &MainWindow::OpenLarge);
   connect(Gallery, &FigureGallery::OpenPdf, this, &MainWindow::OpenPdf);
   connect(Gallery, &FigureGallery::OpenSource, this, &MainWindow::OpenSource);
+  Gallery->SetTileScale(settings_.value(kTileScaleKey, 1.0).toDouble());
+  // Thumbnails drawn again for the new size, once the wheel has stopped for a moment.
+  auto* redraw = new QTimer(this);
+  redraw->setSingleShot(true);
+  redraw->setInterval(kRedrawMilliseconds);
+  connect(redraw, &QTimer::timeout, this, [this] {
+    if (!Building()) ShowFigures(std::vector<GalleryFigure>(Gallery->Figures()));
+  });
+  connect(Gallery, &FigureGallery::TileScaleChanged, this, [this, redraw](double scale) {
+    settings_.setValue(kTileScaleKey, scale);
+    redraw->start();
+  });
 }
 
 MainWindow::~MainWindow() {

@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
+#include <QWheelEvent>
 #include <filesystem>
 
 #include "build_panel.h"
@@ -182,6 +183,7 @@ class TestMainWindow : public QObject {
   void runShowsThePdfsItMade();
   void largeViewAndContextMenu();
   void galleryIsNamedAndWorkedByKeyboard();
+  void ctrlWheelGrowsTheTilesAndTheirThumbnails();
   void typesetMakesTheDocumentsPdfAndViewOpensIt();
   void aProgramThatCannotStartIsShown();
   void settingsAreRemembered();
@@ -675,6 +677,43 @@ void TestMainWindow::galleryIsNamedAndWorkedByKeyboard() {
   QVERIFY(gallery.visualItemRect(gallery.item(2))
               .contains(gallery.viewport()->mapFromGlobal(menu->pos())));
   menu->close();
+}
+
+/// Ctrl + wheel over the gallery makes the tiles larger, the thumbnails are drawn again for the
+/// new size, and the next window keeps it; the wheel alone scrolls.
+void TestMainWindow::ctrlWheelGrowsTheTilesAndTheirThumbnails() {
+  ScopedTempDir dir("kolvane window wheel");
+  const fs::path doc = dir.path() / "doc";
+  WriteTwoFigureDocument(doc);
+  {
+    Window w(dir);
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    w.window.Form->LoadMasterFile(Q(doc / "main.tex"));
+    QVERIFY(BuildAndWait(w.window).ok);
+    FigureGallery& gallery = *w.window.Gallery;
+    const int tile = gallery.visualItemRect(gallery.item(0)).width();
+    const int thumbnail = Thumbnail(gallery, 0).width();
+
+    const auto wheel = [&](Qt::KeyboardModifiers modifiers) {
+      const QPointF at = gallery.viewport()->rect().center();
+      QWheelEvent event(at, gallery.viewport()->mapToGlobal(at), QPoint(),
+                        QPoint(0, 2 * QWheelEvent::DefaultDeltasPerStep), Qt::NoButton, modifiers,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(gallery.viewport(), &event);
+    };
+    wheel(Qt::NoModifier);
+    QCOMPARE(gallery.TileScale(), 1.0);
+    QSignalSpy thumbnails(&w.window, &MainWindow::ThumbnailsDone);
+    wheel(Qt::ControlModifier);
+    QCOMPARE(gallery.TileScale(), 1.25 * 1.25);
+    QTRY_VERIFY(gallery.visualItemRect(gallery.item(0)).width() > tile * 3 / 2);
+    QVERIFY(thumbnails.wait(30000));
+    QVERIFY(Thumbnail(gallery, 0).width() > thumbnail * 3 / 2);
+    QVERIFY(w.window.close());
+  }
+  Window w(dir);
+  QCOMPARE(w.window.Gallery->TileScale(), 1.25 * 1.25);
 }
 
 /// Typeset (by its shortcut) builds the figures and typesets the document as `kolvane build
