@@ -27,7 +27,7 @@ TEST(WatchedFilesTest, WhatTheLastBuildReadButTheBuildDirectoryAndThePdfs) {
   EXPECT_EQ((std::vector<std::string>{in("main.tex"), in("chap/one.tex"), in("figs/a.eps"),
                                       in("main.aux")}),
             FilesToWatch(PathText(doc / "main.tex")));
-  // Named as the system writes paths: chap\one.tex on Windows.
+  // Named as the system writes paths.
   EXPECT_EQ("main.tex, " + PathText(fs::path("chap") / "one.tex") + " changed",
             ChangedLine({in("main.tex"), in("chap/one.tex")}, PathText(doc / "main.tex")));
 }

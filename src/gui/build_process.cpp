@@ -20,12 +20,12 @@ void BuildProcess::Deliver(std::uint64_t run, Post post) {
       Qt::QueuedConnection);
 }
 
-void BuildProcess::Start(BuildOptions options) {
+void BuildProcess::Start(BuildOptions options, bool typeset) {
   if (running_) return;
   cancel_ = std::make_unique<Cancellation>();
   options.cancel = cancel_.get();
   const std::uint64_t run = ++run_;
-  worker_ = std::thread([this, run, options = std::move(options)] {
+  worker_ = std::thread([this, run, typeset, options = std::move(options)] {
     BuildEvents events;
     events.progress = [this, run](BuildStage stage, int done, int total) {
       Deliver(run, [this, stage, done, total] { emit Progress(stage, done, total); });
@@ -35,12 +35,22 @@ void BuildProcess::Start(BuildOptions options) {
       if (message.kind == BuildMessage::Kind::kExplain) return;
       Deliver(run, [this, message] { emit Message(message); });
     };
-    BuildResult result = Build(options, events, runner_);
+    if (!typeset) {
+      BuildResult result = Build(options, events, runner_);
+      Deliver(run, [this, result = std::move(result)] {
+        // Posted as the worker's last act: it is about to return.
+        worker_.join();
+        running_ = false;
+        emit Finished(result);
+      });
+      return;
+    }
+    TypesetResult result = BuildAndTypeset(options, events, runner_);
     Deliver(run, [this, result = std::move(result)] {
-      // Posted as the worker's last act: it is about to return.
       worker_.join();
       running_ = false;
-      emit Finished(result);
+      emit Typeset(result);
+      emit Finished(result.figures);
     });
   });
   running_ = true;

@@ -7,12 +7,14 @@
 #include <thread>
 
 #include "docbuild/build.h"
+#include "docbuild/typeset.h"
 #include "platform/process_runner.h"
 
 namespace kolvane {
 
-/// Runs the core's `Build` on a worker thread of its own while the event loop goes on. Its
-/// progress, messages and result come back to this object's thread as queued signals.
+/// Runs the core's `Build`, or `BuildAndTypeset` as `kolvane build --pdf` does, on a worker
+/// thread of its own while the event loop goes on. Its progress, messages and result come back
+/// to this object's thread as queued signals.
 ///
 /// The build runs under a Cancellation, so cancelling ends the TeX tools it started and
 /// everything they started.
@@ -27,9 +29,9 @@ class BuildProcess final : public QObject {
   BuildProcess(const BuildProcess&) = delete;
   BuildProcess& operator=(const BuildProcess&) = delete;
 
-  /// Starts a build with `options` (its `cancel` is this object's own) and returns at once.
-  /// Ignored while a build runs.
-  void Start(BuildOptions options);
+  /// Starts a build with `options` (its `cancel` is this object's own), and with `typeset`
+  /// the document's pdflatex runs after it, and returns at once. Ignored while a build runs.
+  void Start(BuildOptions options, bool typeset = false);
 
   /// Asks the running build to end its tools and stop; `Finished` follows with `cancelled`.
   void Cancel();
@@ -43,6 +45,8 @@ class BuildProcess final : public QObject {
  signals:
   void Progress(kolvane::BuildStage stage, int done, int total);
   void Message(const kolvane::BuildMessage& message);
+  /// A run with `typeset` ended: what pdflatex did; `Finished` follows with its figures.
+  void Typeset(const kolvane::TypesetResult& result);
   void Finished(const kolvane::BuildResult& result);
 
  private:
@@ -62,3 +66,4 @@ class BuildProcess final : public QObject {
 Q_DECLARE_METATYPE(kolvane::BuildStage)
 Q_DECLARE_METATYPE(kolvane::BuildMessage)
 Q_DECLARE_METATYPE(kolvane::BuildResult)
+Q_DECLARE_METATYPE(kolvane::TypesetResult)

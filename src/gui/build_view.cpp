@@ -59,6 +59,30 @@ QString BuildOutcome(const BuildResult& result) {
   return status;
 }
 
+QString TypesetOutcome(const TypesetResult& result, const QString& pdfName) {
+  if (result.figures.cancelled) return QStringLiteral("Typesetting stopped.");
+  const QString figures =
+      QStringLiteral("%1 of %2 figures made.").arg(result.figures.made).arg(result.figures.total);
+  if (!result.typeset) return QStringLiteral("%1 not typeset: see Log. ").arg(pdfName) + figures;
+  if (result.upToDate) return QStringLiteral("%1 up to date; ").arg(pdfName) + figures;
+  return QStringLiteral("%1 typeset (%2 pdflatex run%3); ")
+             .arg(pdfName)
+             .arg(result.passes)
+             .arg(result.passes == 1 ? QString() : QStringLiteral("s")) +
+         figures;
+}
+
+QString FailedFigureError(const QStringList& latexErrors, const QString& reported) {
+  QStringList lines = latexErrors;
+  if (!reported.isEmpty()) {
+    QString said = reported;
+    if (latexErrors.isEmpty())
+      said.replace(QStringLiteral("(see above)"), QStringLiteral("(see Log)"));
+    lines.append(said);
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
 GalleryFigure GalleryFigureOf(const FigureReport& report, const QDir& dir) {
   GalleryFigure figure;
   figure.graphic = FromLocal8Bit(report.graphic);
@@ -74,6 +98,8 @@ GalleryFigure GalleryFigureOf(const FigureReport& report, const QDir& dir) {
     if (report.line > 0) figure.source += QLatin1Char(':') + QString::number(report.line);
   }
   figure.pdf = QDir::cleanPath(dir.absoluteFilePath(FromLocal8Bit(report.pdf)));
+  figure.pdfName = dir.relativeFilePath(figure.pdf);
+  if (figure.pdfName.startsWith(QLatin1String(".."))) figure.pdfName = figure.pdf;
   figure.state = StateOf(report.outcome);
   QStringList messages;
   for (const std::string& message : report.messages) messages.append(FromLocal8Bit(message));

@@ -2,18 +2,26 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTextOption>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 
 namespace kolvane {
 namespace {
 
 constexpr QSize kThumbnail{200, 140};
+constexpr double kMinScale = 0.5;
+constexpr double kMaxScale = 4.0;
+constexpr double kScaleStep = 1.25;  // one notch of the wheel
 constexpr int kPadding = 6;
-constexpr int kTextLines = 3;
+constexpr int kTextLines = 4;
 
 QColor StateColour(const QString& state) {
   if (state == StateText(FigureState::kMade)) return QColor(0, 110, 0);
@@ -26,11 +34,13 @@ QColor StateColour(const QString& state) {
 /// then the graphic, its source and its state, each cut to the tile's width.
 class TileDelegate final : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  explicit TileDelegate(const FigureGallery& gallery)
+      : QStyledItemDelegate(nullptr), gallery_(gallery) {}
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-    return QSize(kThumbnail.width() + 2 * kPadding,
-                 kThumbnail.height() + 3 * kPadding + kTextLines * option.fontMetrics.height());
+    const QSize box = gallery_.ThumbnailBox();
+    return QSize(box.width() + 2 * kPadding,
+                 box.height() + 3 * kPadding + kTextLines * option.fontMetrics.height());
   }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -44,8 +54,7 @@ class TileDelegate final : public QStyledItemDelegate {
     painter->setPen(palette.color(QPalette::Mid));
     painter->drawRect(tile.adjusted(0, 0, -1, -1));
 
-    const QRect box(tile.left() + kPadding, tile.top() + kPadding, kThumbnail.width(),
-                    kThumbnail.height());
+    const QRect box(QPoint(tile.left() + kPadding, tile.top() + kPadding), gallery_.ThumbnailBox());
     const QString state = index.data(FigureGallery::kStateRole).toString();
     const QImage image = index.data(FigureGallery::kThumbnailRole).value<QImage>();
     QTextOption wrap;
@@ -80,6 +89,11 @@ class TileDelegate final : public QStyledItemDelegate {
     painter->setFont(option.font);
     line.translate(0, metrics.height());
     painter->drawText(line, Qt::AlignLeft,
+                      metrics.elidedText(QStringLiteral("\u2192 ") +
+                                             index.data(FigureGallery::kPdfNameRole).toString(),
+                                         Qt::ElideMiddle, line.width()));
+    line.translate(0, metrics.height());
+    painter->drawText(line, Qt::AlignLeft,
                       metrics.elidedText(index.data(FigureGallery::kSourceRole).toString(),
                                          Qt::ElideMiddle, line.width()));
     line.translate(0, metrics.height());
@@ -87,6 +101,9 @@ class TileDelegate final : public QStyledItemDelegate {
     painter->drawText(line, Qt::AlignLeft, state);
     painter->restore();
   }
+
+ private:
+  const FigureGallery& gallery_;
 };
 
 QString ToolTipOf(const GalleryFigure& figure) {
@@ -98,6 +115,18 @@ QString ToolTipOf(const GalleryFigure& figure) {
 }
 
 }  // namespace
+
+QString AccessibleNameOf(const GalleryFigure& figure) {
+  return figure.graphic + QStringLiteral(", ") + StateText(figure.state);
+}
+
+QString AccessibleDescriptionOf(const GalleryFigure& figure) {
+  QString text = QStringLiteral("PDF ") + QDir::toNativeSeparators(figure.pdf) + QLatin1Char('.');
+  if (!figure.source.isEmpty())
+    text += QStringLiteral(" Used at ") + figure.source + QLatin1Char('.');
+  if (!figure.error.isEmpty()) text += QLatin1Char(' ') + figure.error;
+  return text;
+}
 
 QString StateText(FigureState state) {
   switch (state) {
@@ -121,8 +150,11 @@ FigureGallery::FigureGallery(QWidget* parent) : QListWidget(parent) {
   setSpacing(4);
   setUniformItemSizes(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
-  setItemDelegate(new TileDelegate(this));
+  auto* delegate = new TileDelegate(*this);
+  delegate->setParent(this);
+  setItemDelegate(delegate);
   setAcceptDrops(false);
+  setAccessibleName(QStringLiteral("Figures"));
   connect(this, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { emit OpenLarge(Figure(row(item))); });
 }
@@ -145,10 +177,14 @@ void FigureGallery::ShowFigures(const std::vector<GalleryFigure>& figures) {
     tile->setData(kStateRole, StateText(figure.state));
     tile->setData(kErrorRole, figure.error);
     tile->setData(kPdfRole, figure.pdf);
+    tile->setData(kPdfNameRole,
+                  figure.pdfName.isEmpty() ? QFileInfo(figure.pdf).fileName() : figure.pdfName);
     const auto kept = thumbnails.value(figure.pdf);
     tile->setData(kThumbnailRole, kept.first);
     tile->setData(kThumbnailErrorRole, kept.second);
     tile->setToolTip(ToolTipOf(figure));
+    tile->setData(Qt::AccessibleTextRole, AccessibleNameOf(figure));
+    tile->setData(Qt::AccessibleDescriptionRole, AccessibleDescriptionOf(figure));
     rows_.insert(figure.pdf, row);
   }
 }
@@ -162,7 +198,28 @@ void FigureGallery::SetThumbnail(const QString& pdf, const QImage& image, const 
   item(row)->setData(kThumbnailErrorRole, error);
 }
 
-QSize FigureGallery::ThumbnailPixels() const { return kThumbnail * devicePixelRatioF(); }
+QSize FigureGallery::ThumbnailBox() const { return kThumbnail * scale_; }
+
+QSize FigureGallery::ThumbnailPixels() const { return ThumbnailBox() * devicePixelRatioF(); }
+
+void FigureGallery::SetTileScale(double scale) {
+  scale = std::clamp(scale, kMinScale, kMaxScale);
+  if (qFuzzyCompare(scale, scale_)) return;
+  scale_ = scale;
+  // Uniform item sizes are measured once: a new size needs the layout done again.
+  scheduleDelayedItemsLayout();
+  emit TileScaleChanged(scale_);
+}
+
+void FigureGallery::wheelEvent(QWheelEvent* event) {
+  if ((event->modifiers() & Qt::ControlModifier) == 0) {
+    QListWidget::wheelEvent(event);
+    return;
+  }
+  const int notches = event->angleDelta().y() / QWheelEvent::DefaultDeltasPerStep;
+  if (notches != 0) SetTileScale(scale_ * std::pow(kScaleStep, notches));
+  event->accept();
+}
 
 QMenu* FigureGallery::ContextMenuFor(int row) {
   auto* menu = new QMenu(this);
@@ -181,10 +238,23 @@ QMenu* FigureGallery::ContextMenuFor(int row) {
 }
 
 void FigureGallery::contextMenuEvent(QContextMenuEvent* event) {
-  QListWidgetItem* tile = itemAt(event->pos());
+  // The menu key opens the current tile's menu, beside the tile.
+  const bool byKey = event->reason() == QContextMenuEvent::Keyboard;
+  QListWidgetItem* tile = byKey ? currentItem() : itemAt(event->pos());
   if (tile == nullptr) return;
   setCurrentItem(tile);
-  ContextMenuFor(row(tile))->popup(event->globalPos());
+  const QPoint at =
+      byKey ? viewport()->mapToGlobal(visualItemRect(tile).center()) : event->globalPos();
+  ContextMenuFor(row(tile))->popup(at);
+}
+
+void FigureGallery::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && currentItem() != nullptr && event->modifiers() == Qt::NoModifier) {
+    emit OpenLarge(Figure(row(currentItem())));
+    return;
+  }
+  QListWidget::keyPressEvent(event);
 }
 
 }  // namespace kolvane

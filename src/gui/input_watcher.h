@@ -26,6 +26,9 @@ class InputWatcher final : public QObject {
   /// Watches nothing and forgets a change not yet said.
   void Clear();
 
+  /// Forgets a change not yet said and goes on watching.
+  void Forget() { quiet_.stop(); }
+
   /// How long it waits after the last change.
   void SetQuietTime(int milliseconds) { quiet_.setInterval(milliseconds); }
 

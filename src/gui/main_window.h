@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+class QSplitter;
 #include <memory>
 #include <vector>
 
@@ -48,6 +50,13 @@ class MainWindow final : public QWidget {
   /// "Build": starts a build of the loaded master file, or, while one runs, asks whether to
   /// stop it.
   void BuildClick();
+  /// "Typeset": as "Build", with the document typeset after, as `kolvane build --pdf` does.
+  void TypesetClick();
+  /// "View PDF": opens the document's PDF in the desktop's viewer.
+  void ViewClick();
+
+  /// The document's PDF, as pdflatex names it: beside the master file, of its base name.
+  QString DocumentPdf() const;
 
   /// Loads the master file of the last session, when it is still there.
   void LoadLastMaster();
@@ -60,20 +69,29 @@ class MainWindow final : public QWidget {
   BuildPanel* Panel;
   FigureGallery* Gallery;
   FigureViewer* Viewer;
+  QSplitter* Splitter;  // between the controls and the gallery
 
  signals:
   /// A build has ended and the gallery shows its figures.
   void BuildFinished(const kolvane::BuildResult& result);
+  /// A typeset run has ended; BuildFinished follows.
+  void TypesetFinished(const kolvane::TypesetResult& result);
+  /// A program for a PDF or a source could not be started; the window shows it.
+  void OpenFailed(const QString& message);
   /// Every thumbnail asked for after a build or a run has arrived.
   void ThumbnailsDone();
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
-  void StartBuild();
+  void RunClick(bool typeset);
+  void StartBuild(bool typeset = false);
+  /// Opens `file` with the desktop's program for it; a failure is shown.
+  void OpenWithDesktop(const QString& file, const QString& what);
   void BuildProgress(BuildStage stage, int done, int total);
   void BuildMessageArrived(const BuildMessage& message);
   void BuildEnded(const BuildResult& result);
@@ -99,6 +117,10 @@ class MainWindow final : public QWidget {
   /// The LaTeX errors of the running build, by the graphic of the figure they concern.
   QMap<QString, QStringList> latexErrors_;
   bool buildAgain_ = false;  // a watched file changed while the window was busy
+  bool splitterRestored_ = false;
+  quint64 builds_ = 0;        // counts the builds started
+  bool typesetting_ = false;  // the running build typesets the document after
+  TypesetResult typeset_;     // what the last typeset run did
   int pending_ = 0;
   quint64 generation_ = 0;  // counts the galleries shown; a thumbnail's key carries its own
 };

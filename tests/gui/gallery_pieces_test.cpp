@@ -57,6 +57,7 @@ class TestGalleryPieces : public QObject {
   void editorCommand_data();
   void editorCommand();
   void reportsAsTiles();
+  void aFailedTilePointsOnlyToWhatIsThere();
   void thumbnailsAreKeptByTheBytesAndFitTheirBox();
   void aPageWhoseBoxIsOffTheOriginIsDrawn();
   void aPdfThatCannotBeDrawnSaysWhy();
@@ -125,9 +126,26 @@ void TestGalleryPieces::reportsAsTiles() {
     QVERIFY2(figure.source == Q(host(c.source)), c.name);
     QVERIFY2(figure.sourcePath == Q(host(c.sourcePath)), c.name);
     QVERIFY2(figure.pdf == Q(host(c.pdfPath)), c.name);
+    // The tile names the PDF as the source: relative inside the document, whole outside.
+    const QString inside = QStringLiteral("/doc/my thesis/");
+    const QString pdfPath = QString::fromLatin1(c.pdfPath);
+    QVERIFY2(figure.pdfName ==
+                 (pdfPath.startsWith(inside) ? pdfPath.mid(inside.size()) : Q(host(c.pdfPath))),
+             c.name);
     QCOMPARE(figure.state, FigureState::kKept);
     QCOMPARE(figure.error, QStringLiteral("kept b.pdf\nsecond line"));
   }
+}
+
+/// A failed tile says "(see above)" only below the LaTeX error it refers to.
+void TestGalleryPieces::aFailedTilePointsOnlyToWhatIsThere() {
+  const QString reported = QStringLiteral("a LaTeX error in this figure (see above)");
+  QCOMPARE(
+      FailedFigureError({QStringLiteral("main.tex:14: Undefined control sequence.")}, reported),
+      QStringLiteral("main.tex:14: Undefined control sequence.\n") + reported);
+  QCOMPARE(FailedFigureError({}, reported),
+           QStringLiteral("a LaTeX error in this figure (see Log)"));
+  QCOMPARE(FailedFigureError({QStringLiteral("x")}, QString()), QStringLiteral("x"));
 }
 
 /// The same bytes under another name are answered from memory; new bytes are drawn; each

@@ -1,6 +1,9 @@
 #include "main_window.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,7 +15,9 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTest>
+#include <QWheelEvent>
 #include <filesystem>
 
 #include "build_panel.h"
@@ -173,9 +178,16 @@ class TestMainWindow : public QObject {
   void stoppingDuringLatexEndsTheTools_data();
   void stoppingDuringLatexEndsTheTools();
   void autoBuildsAgainAndDrawsOnlyTheChangedFigure();
+  void aStopAnsweredAfterTheBuildEndedChangesNothing();
+  void stoppingWithAutoOnNeverStartsABuild();
   void runShowsThePdfsItMade();
   void largeViewAndContextMenu();
+  void galleryIsNamedAndWorkedByKeyboard();
+  void ctrlWheelGrowsTheTilesAndTheirThumbnails();
+  void typesetMakesTheDocumentsPdfAndViewOpensIt();
+  void aProgramThatCannotStartIsShown();
   void settingsAreRemembered();
+  void aSavedSizeIsFittedToTheScreen();
 };
 
 /// TForm1 inside the window: every control where it is in the window alone, at any size of the
@@ -199,10 +211,15 @@ void TestMainWindow::designedWindowKeepsItsPlaces() {
     QCOMPARE(placed->geometry(), Find<QWidget>(designed, name)->geometry());
     QVERIFY2(placed->isVisible(), name);
   }
+  // In the window's coordinates: the gallery lies in the splitter's lower part.
+  const auto inWindow = [&w](const QWidget* widget) {
+    return QRect(widget->mapTo(&w.window, QPoint(0, 0)), widget->size());
+  };
   const QRect form = w.window.Form->geometry();
+  QCOMPARE(inWindow(w.window.Form), form);
   for (const QWidget* added :
        {static_cast<QWidget*>(w.window.Panel), static_cast<QWidget*>(w.window.Gallery)})
-    QVERIFY2(!added->geometry().intersects(form), qPrintable(added->objectName()));
+    QVERIFY2(!inWindow(added).intersects(form), qPrintable(added->objectName()));
   const QSize before = w.window.Gallery->size();
   w.window.resize(1400, 1000);
   QTRY_COMPARE(w.window.Gallery->size(), before + QSize(200, 100));
@@ -296,6 +313,7 @@ void TestMainWindow::aLabelErrorFailsOnlyItsFigure() {
   const BuildResult result = BuildAndWait(w.window);
   QVERIFY(!result.ok);
   QCOMPARE(w.window.Form->LabelStatus->text(), QStringLiteral("2 of 3 figures made. See Log."));
+  QCOMPARE(w.window.Form->CGauge1->value(), 100);  // ended, if not well
 
   const FigureGallery& gallery = *w.window.Gallery;
   QCOMPARE(gallery.count(), 3);
@@ -303,6 +321,7 @@ void TestMainWindow::aLabelErrorFailsOnlyItsFigure() {
   QCOMPARE(Tile(gallery, 1, FigureGallery::kStateRole), QStringLiteral("failed"));
   QCOMPARE(Tile(gallery, 2, FigureGallery::kStateRole), QStringLiteral("made"));
   QCOMPARE(Tile(gallery, 1, FigureGallery::kSourceRole), QStringLiteral("main.tex:14"));
+  QCOMPARE(Tile(gallery, 1, FigureGallery::kPdfNameRole), QStringLiteral("b.pdf"));
   const QString error = Tile(gallery, 1, FigureGallery::kErrorRole);
   QCOMPARE(error, QStringLiteral("main.tex:14: Undefined control sequence. (figure b.eps)\n"
                                  "l.14   \\includegraphics{b}\n"
@@ -345,14 +364,17 @@ void TestMainWindow::aPdfOfAnotherProgramIsKeptUntilForce() {
 
 void TestMainWindow::stoppingDuringLatexEndsTheTools_data() {
   QTest::addColumn<bool>("byClosing");
-  QTest::newRow("a second press of Build") << false;
-  QTest::newRow("closing the window") << true;
+  QTest::addColumn<bool>("typeset");
+  QTest::newRow("a second press of Build") << false << false;
+  QTest::newRow("closing the window") << true << false;
+  QTest::newRow("a second press of Typeset") << false << true;
 }
 
 /// latex loops for ever: stopping asks first, a No leaves it running, a Yes ends latex and
 /// everything it started, and the window is usable again (or closes).
 void TestMainWindow::stoppingDuringLatexEndsTheTools() {
   QFETCH(bool, byClosing);
+  QFETCH(bool, typeset);
   ScopedTempDir dir("kolvane window stop");
   const fs::path doc = dir.path() / "doc";
   fs::create_directories(doc);
@@ -364,13 +386,14 @@ void TestMainWindow::stoppingDuringLatexEndsTheTools() {
   w.window.show();
   w.window.Form->LoadMasterFile(Q(doc / "main.tex"));
   QSignalSpy finished(&w.window, &MainWindow::BuildFinished);
-  w.window.Panel->ButtonBuild->click();
+  QPushButton* button = typeset ? w.window.Panel->ButtonTypeset : w.window.Panel->ButtonBuild;
+  button->click();
   QTRY_VERIFY_WITH_TIMEOUT(latex.Runs(), 30000);
   const auto stop = [&] {
     if (byClosing)
       w.window.close();
     else
-      w.window.Panel->ButtonBuild->click();
+      button->click();
   };
 
   stop();  // answered No
@@ -393,11 +416,15 @@ void TestMainWindow::stoppingDuringLatexEndsTheTools() {
     QVERIFY(finished.first().first().value<BuildResult>().cancelled);
     QVERIFY(w.window.isVisible());
   }
-  QCOMPARE(w.window.Form->LabelStatus->text(), QStringLiteral("Build stopped."));
+  QCOMPARE(w.window.Form->LabelStatus->text(),
+           typeset ? QStringLiteral("Typesetting stopped.") : QStringLiteral("Build stopped."));
+  QCOMPARE(w.window.Form->CGauge1->value(), 0);
   QTRY_VERIFY_WITH_TIMEOUT(!latex.Runs(), 10000);
   for (const char* name : {"Button1", "Generate", "Button2", "Panel1"})
     QVERIFY2(Find<QWidget>(*w.window.Form, name)->isEnabled(), name);
   QCOMPARE(w.window.Panel->ButtonBuild->text(), QStringLiteral("Build"));
+  QCOMPARE(w.window.Panel->ButtonTypeset->text(), QStringLiteral("Typeset"));
+  QVERIFY(w.window.Panel->ButtonBuild->isEnabled() && w.window.Panel->ButtonTypeset->isEnabled());
 }
 
 /// With Auto on, an edit of one EPS builds again by itself: its tile is made with a new
@@ -432,6 +459,66 @@ void TestMainWindow::autoBuildsAgainAndDrawsOnlyTheChangedFigure() {
   w.window.Panel->CheckAuto->click();
   test::WriteFile(doc / "figs" / "b.eps", Eps("TAGB", 60));
   QVERIFY(!finished.wait(1000));
+}
+
+/// Build pressed again opens the question; the build ends while it is open, and the Yes that
+/// follows leaves the build's own outcome: no "Stopping", no stop, no build started. A master
+/// loaded after shows an empty gauge.
+void TestMainWindow::aStopAnsweredAfterTheBuildEndedChangesNothing() {
+  ScopedTempDir dir("kolvane window late answer");
+  const fs::path doc = dir.path() / "doc";
+  WriteTwoFigureDocument(doc);
+  Window w(dir);
+  w.window.Form->LoadMasterFile(Q(doc / "main.tex"));
+  QSignalSpy finished(&w.window, &MainWindow::BuildFinished);
+  w.window.Panel->ButtonBuild->click();
+  QVERIFY(w.window.Building());
+  w.dialogs.nextAnswer = true;
+  w.dialogs.whileShown = [&] { QVERIFY(finished.wait(kBuildTimeout)); };
+  w.window.Panel->ButtonBuild->click();
+  w.dialogs.whileShown = nullptr;
+  QCOMPARE(w.dialogs.questions,
+           QStringList{QStringLiteral("The build is still running.\nStop it?")});
+  QCOMPARE(finished.size(), 1);
+  QVERIFY(!finished.first().first().value<BuildResult>().cancelled);
+  QVERIFY(!w.window.Building());
+  QCOMPARE(w.window.Form->LabelStatus->text(), QStringLiteral("2 of 2 figures made."));
+  QCOMPARE(w.window.Form->CGauge1->value(), 100);
+  QCOMPARE(w.window.Panel->ButtonBuild->text(), QStringLiteral("Build"));
+  QVERIFY(!finished.wait(1000));
+
+  w.window.Form->LoadMasterFile(Q(doc / "chap" / "one.tex"));
+  QCOMPARE(w.window.Form->CGauge1->value(), 0);
+}
+
+/// With Auto on, a figure saved just before Stop is answered Yes: the build stops, and no build
+/// follows by itself.
+void TestMainWindow::stoppingWithAutoOnNeverStartsABuild() {
+  ScopedTempDir dir("kolvane window stop auto");
+  const fs::path doc = dir.path() / "doc";
+  WriteTwoFigureDocument(doc);
+  Window w(dir);
+  w.window.Form->LoadMasterFile(Q(doc / "main.tex"));
+  QVERIFY(BuildAndWait(w.window).ok);
+  // The next latex runs until it is stopped.
+  test::WriteFile(doc / "main.tex",
+                  "\\documentclass{article}\n\\begin{document}\n"
+                  "\\loop\\iftrue\\repeat\n\\end{document}\n");
+  const LoopingLatex latex(dir);
+  w.window.Panel->CheckAuto->click();
+  QSignalSpy finished(&w.window, &MainWindow::BuildFinished);
+  w.window.Panel->ButtonBuild->click();
+  QTRY_VERIFY_WITH_TIMEOUT(latex.Runs(), 30000);
+
+  test::WriteFile(doc / "figs" / "b.eps", Eps("TAGB", 90));
+  w.dialogs.nextAnswer = true;
+  w.window.Panel->ButtonBuild->click();
+  QVERIFY(finished.wait(30000));
+  QVERIFY(finished.first().first().value<BuildResult>().cancelled);
+  QCOMPARE(w.window.Form->LabelStatus->text(), QStringLiteral("Build stopped."));
+  QVERIFY(!finished.wait(2000));
+  QVERIFY(!w.window.Building());
+  QCOMPARE(w.window.Form->LabelStatus->text(), QStringLiteral("Build stopped."));
 }
 
 /// After "Run!" the gallery shows the PDFs the conversion made, and the missing ones failed.
@@ -517,6 +604,211 @@ void TestMainWindow::largeViewAndContextMenu() {
   delete menu;
 }
 
+/// Through Qt's accessibility interface each tile names its graphic and state and describes its
+/// PDF, source and error; Tab reaches Build, Typeset, View PDF and the gallery right after Load
+/// (Ctrl+O); arrows move between tiles, Enter opens the large view, the menu key the tile's menu.
+void TestMainWindow::galleryIsNamedAndWorkedByKeyboard() {
+  ScopedTempDir dir("kolvane window keyboard");
+  const fs::path doc = dir.path() / "doc";
+  fs::copy(fs::path(KOLVANE_SOURCE_DIR) / "tests/e2e/docbuild/labelerror", doc);
+  fs::remove(doc / "expect");
+  Window w(dir);
+  w.window.show();
+  w.window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&w.window));
+  w.dialogs.nextFileName = Q(doc / "main.tex");
+  QTest::keyClick(&w.window, Qt::Key_O, Qt::ControlModifier);
+  QTRY_COMPARE(w.window.Form->Edit1->text(), Q(doc / "main.tex"));
+  QVERIFY(!BuildAndWait(w.window).ok);
+  FigureGallery& gallery = *w.window.Gallery;
+  QCOMPARE(gallery.count(), 3);
+
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&gallery);
+  QVERIFY(list != nullptr);
+  QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Figures"));
+  QStringList names, descriptions;
+  for (int i = 0; i < list->childCount(); ++i) {
+    QAccessibleInterface* tile = list->child(i);
+    if (tile == nullptr || tile->role() != QAccessible::ListItem) continue;
+    names.append(tile->text(QAccessible::Name));
+    descriptions.append(tile->text(QAccessible::Description));
+  }
+  QCOMPARE(names.size(), 3);
+  for (int row = 0; row < 3; ++row) {
+    const GalleryFigure& figure = gallery.Figure(row);
+    QCOMPARE(names[row], figure.graphic + QStringLiteral(", ") + StateText(figure.state));
+    QVERIFY2(
+        descriptions[row].startsWith(QStringLiteral("PDF ") + QDir::toNativeSeparators(figure.pdf) +
+                                     QStringLiteral(". Used at ") + figure.source),
+        qPrintable(descriptions[row]));
+  }
+  QCOMPARE(names[1], QStringLiteral("b.eps, failed"));
+  QVERIFY2(descriptions[1].endsWith(QStringLiteral("main.tex:14: Undefined control sequence. "
+                                                   "(figure b.eps)\n"
+                                                   "l.14   \\includegraphics{b}\n"
+                                                   "a LaTeX error in this figure (see above)")),
+           qPrintable(descriptions[1]));
+
+  w.window.Form->Button1->setFocus();
+  const QWidget* order[] = {w.window.Panel->ButtonBuild, w.window.Panel->ButtonTypeset,
+                            w.window.Panel->ButtonView, &gallery};
+  for (const QWidget* next : order) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), next);
+  }
+
+  QSignalSpy large(&gallery, &FigureGallery::OpenLarge);
+  gallery.setCurrentRow(0);
+  QTest::keyClick(&gallery, Qt::Key_Right);
+  QCOMPARE(gallery.currentRow(), 1);
+  QTest::keyClick(&gallery, Qt::Key_Return);
+  QCOMPARE(large.size(), 1);
+  QCOMPARE(large.first().first().value<GalleryFigure>().graphic, gallery.Figure(1).graphic);
+  w.window.Viewer->close();
+
+  gallery.setFocus();
+  QTest::keyClick(&gallery, Qt::Key_Right);
+  // The menu key, as the platform delivers it: a context menu event of the keyboard, at the
+  // widget's origin.
+  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0),
+                            gallery.mapToGlobal(QPoint(0, 0)));
+  QApplication::sendEvent(&gallery, &menuKey);
+  QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  QCOMPARE(menu->actions().first()->text(), QStringLiteral("Show large"));
+  QVERIFY(gallery.visualItemRect(gallery.item(2))
+              .contains(gallery.viewport()->mapFromGlobal(menu->pos())));
+  menu->close();
+}
+
+/// Ctrl + wheel over the gallery makes the tiles larger, the thumbnails are drawn again for the
+/// new size, and the next window keeps it; the wheel alone scrolls.
+void TestMainWindow::ctrlWheelGrowsTheTilesAndTheirThumbnails() {
+  ScopedTempDir dir("kolvane window wheel");
+  const fs::path doc = dir.path() / "doc";
+  WriteTwoFigureDocument(doc);
+  {
+    Window w(dir);
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    w.window.Form->LoadMasterFile(Q(doc / "main.tex"));
+    QVERIFY(BuildAndWait(w.window).ok);
+    FigureGallery& gallery = *w.window.Gallery;
+    const int tile = gallery.visualItemRect(gallery.item(0)).width();
+    const int thumbnail = Thumbnail(gallery, 0).width();
+
+    const auto wheel = [&](Qt::KeyboardModifiers modifiers) {
+      const QPointF at = gallery.viewport()->rect().center();
+      QWheelEvent event(at, gallery.viewport()->mapToGlobal(at), QPoint(),
+                        QPoint(0, 2 * QWheelEvent::DefaultDeltasPerStep), Qt::NoButton, modifiers,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(gallery.viewport(), &event);
+    };
+    wheel(Qt::NoModifier);
+    QCOMPARE(gallery.TileScale(), 1.0);
+    QSignalSpy thumbnails(&w.window, &MainWindow::ThumbnailsDone);
+    wheel(Qt::ControlModifier);
+    QCOMPARE(gallery.TileScale(), 1.25 * 1.25);
+    QTRY_VERIFY(gallery.visualItemRect(gallery.item(0)).width() > tile * 3 / 2);
+    QVERIFY(thumbnails.wait(30000));
+    QVERIFY(Thumbnail(gallery, 0).width() > thumbnail * 3 / 2);
+    QVERIFY(w.window.close());
+  }
+  Window w(dir);
+  QCOMPARE(w.window.Gallery->TileScale(), 1.25 * 1.25);
+}
+
+/// Typeset (by its shortcut) builds the figures and typesets the document as `kolvane build
+/// --pdf` does, blocking Build while it runs; View PDF asks for a PDF first and then opens it.
+void TestMainWindow::typesetMakesTheDocumentsPdfAndViewOpensIt() {
+  ScopedTempDir dir("kolvane window typeset");
+  const fs::path doc = dir.path() / "doc";
+  WriteTwoFigureDocument(doc);
+  Window w(dir);
+  w.window.show();
+  w.window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&w.window));
+  w.window.Form->LoadMasterFile(Q(doc / "main.tex"));
+  QCOMPARE(w.window.DocumentPdf(), QtPath(doc / "main.pdf"));
+  w.window.Panel->ButtonView->click();
+  QCOMPARE(w.dialogs.messages, QStringList{QDir::toNativeSeparators(QtPath(doc / "main.pdf")) +
+                                           QStringLiteral(" is not there yet: Typeset makes it.")});
+
+#ifdef _WIN32
+  QSKIP("Debian's pdflatex behind the bridge does not find the companion package kolvane.sty");
+#endif
+  QSignalSpy typeset(&w.window, &MainWindow::TypesetFinished);
+  QSignalSpy finished(&w.window, &MainWindow::BuildFinished);
+  QTest::keyClick(&w.window, Qt::Key_T, Qt::ControlModifier);
+  QTRY_VERIFY(w.window.Building());
+  QCOMPARE(w.window.Panel->ButtonTypeset->text(), QStringLiteral("Stop"));
+  QVERIFY(!w.window.Panel->ButtonBuild->isEnabled());
+  QVERIFY(finished.wait(kBuildTimeout));
+  QCOMPARE(typeset.size(), 1);
+  const TypesetResult result = typeset.first().first().value<TypesetResult>();
+  QVERIFY2(result.typeset, qPrintable(w.window.Form->FormLog->MemoLog->toPlainText()));
+  QVERIFY(result.passes >= 1);
+  QVERIFY(fs::exists(doc / "main.pdf"));
+  QVERIFY(fs::exists(doc / "figs" / "a.pdf"));
+  QCOMPARE(w.window.Form->LabelStatus->text(),
+           QStringLiteral("main.pdf typeset (%1 pdflatex run%2); 2 of 2 figures made.")
+               .arg(result.passes)
+               .arg(result.passes == 1 ? "" : "s"));
+  QCOMPARE(w.window.Form->CGauge1->value(), 100);
+  QCOMPARE(w.window.Panel->ButtonTypeset->text(), QStringLiteral("Typeset"));
+  QVERIFY(w.window.Panel->ButtonBuild->isEnabled());
+  QCOMPARE(w.window.Gallery->count(), 2);
+
+  // Once more: nothing changed, no pdflatex runs.
+  w.window.Panel->ButtonTypeset->click();
+  QVERIFY(finished.wait(kBuildTimeout));
+  QCOMPARE(w.window.Form->LabelStatus->text(),
+           QStringLiteral("main.pdf up to date; 2 of 2 figures made."));
+#ifndef _WIN32
+  // Now there, it goes to the desktop's opener; here there is none.
+  fs::create_directory(dir.path() / "empty");
+  const test::ScopedVariable path("PATH", (dir.path() / "empty").string());
+  w.window.Panel->ButtonView->click();
+  QTRY_COMPARE(w.dialogs.errors,
+               QStringList{QStringLiteral("No PDF viewer could be started for %1.\nIs one "
+                                          "installed?")
+                               .arg(QDir::toNativeSeparators(QtPath(doc / "main.pdf")))});
+#endif
+}
+
+/// A desktop with no program for a PDF, and an editor command naming no program: each failure
+/// is shown in the window, not lost on standard error.
+void TestMainWindow::aProgramThatCannotStartIsShown() {
+  ScopedTempDir dir("kolvane window no viewer");
+  const fs::path doc = dir.path() / "doc";
+  WriteTwoFigureDocument(doc);
+  Window w(dir);
+  w.window.Form->LoadMasterFile(Q(doc / "main.tex"));
+  QVERIFY(BuildAndWait(w.window).ok);
+  const GalleryFigure figure = w.window.Gallery->Figure(0);
+
+#ifndef _WIN32
+  {
+    // No xdg-open nor any other opener on PATH.
+    fs::create_directory(dir.path() / "empty");
+    const test::ScopedVariable path("PATH", (dir.path() / "empty").string());
+    emit w.window.Gallery->OpenPdf(figure);
+    QTRY_COMPARE(w.dialogs.errors.size(), 1);
+  }
+  QVERIFY2(
+      w.dialogs.errors.first().startsWith(QStringLiteral("No PDF viewer could be started for ")),
+      qPrintable(w.dialogs.errors.first()));
+  w.dialogs.errors.clear();
+#endif
+
+  w.window.Panel->EditEditor->setText(QStringLiteral("kolvane-no-such-editor +%l %f"));
+  emit w.window.Gallery->OpenSource(figure);
+  QTRY_COMPARE_WITH_TIMEOUT(w.dialogs.errors.size(), 1, 10000);
+  QVERIFY2(w.dialogs.errors.first().startsWith(
+               QStringLiteral("The editor kolvane-no-such-editor could not be started: ")),
+           qPrintable(w.dialogs.errors.first()));
+}
+
 /// The master file, the window's size and the options come back in the next session.
 void TestMainWindow::settingsAreRemembered() {
   ScopedTempDir dir("kolvane window settings");
@@ -529,7 +821,8 @@ void TestMainWindow::settingsAreRemembered() {
     w.window.Panel->CheckForce->click();
     w.window.Panel->CheckAuto->click();
     w.window.Panel->EditEditor->setText(QStringLiteral("emacsclient -n +%l %f"));
-    w.window.resize(1111, 777);
+    w.window.resize(777, 555);                // within the offscreen platform's screen
+    w.window.Splitter->setSizes({100, 455});  // more room for the gallery
     QVERIFY(w.window.close());
   }
   Window w(dir);
@@ -539,7 +832,33 @@ void TestMainWindow::settingsAreRemembered() {
   QVERIFY(w.window.Panel->CheckForce->isChecked());
   QVERIFY(w.window.Panel->CheckAuto->isChecked());
   QCOMPARE(w.window.Panel->EditEditor->text(), QStringLiteral("emacsclient -n +%l %f"));
-  QCOMPARE(w.window.size(), QSize(1111, 777));
+  QCOMPARE(w.window.size(), QSize(777, 555));
+  w.window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+  QCOMPARE(w.window.Splitter->widget(0)->height(), 100);
+  QVERIFY(w.window.Gallery->height() > 400);
+}
+
+/// A size saved on a screen twice as large (or at half the scale) is cut to the screen the
+/// window opens on, its frame and title bar on the screen too.
+void TestMainWindow::aSavedSizeIsFittedToTheScreen() {
+  ScopedTempDir dir("kolvane window fit");
+  {
+    QSettings settings(Q(dir.path() / "settings.ini"), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("window/size"), QSize(5120, 2800));
+  }
+  Window w(dir);
+  const QRect room = w.window.screen()->availableGeometry();
+  QVERIFY2(w.window.width() < room.width() && w.window.height() < room.height(),
+           qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                          .arg(w.window.width())
+                          .arg(w.window.height())
+                          .arg(room.width())
+                          .arg(room.height())));
+  QVERIFY(w.window.width() >= room.width() - 100 && w.window.height() >= room.height() - 100);
+  w.window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+  QVERIFY(w.window.frameGeometry().top() >= room.top());
 }
 
 }  // namespace kolvane

@@ -42,7 +42,13 @@ class WindowBuildScreenshot : public QObject {
     test::ScriptedDialogs dialogs;
     QSettings settings(test::Q(dir.path() / "settings.ini"), QSettings::IniFormat);
     MainWindow window(dialogs, settings);
-    window.resize(1180, 760);
+    // KOLVANE_SCREENSHOT_SIZE ("1024x700") sets the window's size for the picture.
+    QSize size(1180, 760);
+    if (const QStringList wh =
+            QString::fromLocal8Bit(qgetenv("KOLVANE_SCREENSHOT_SIZE")).split(QLatin1Char('x'));
+        wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0)
+      size = QSize(wh[0].toInt(), wh[1].toInt());
+    window.resize(size);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(200);

@@ -48,17 +48,19 @@ TEST(CompanionDataTest, SourcesAreNamedOnceAsTeXReadsThemAndOthersLeftOut) {
       doc / "bad}.eps",          doc / "bad{.eps",
       doc / "a\\b.eps",          doc / "say \"x\".eps",
       doc / "line\nbreak.eps",   doc / "hdr.ps"};
+  // On Windows "\\" is a separator: a/b.eps is an ordinary name there.
+#ifdef _WIN32
+  const std::string backslashed = "\\kolvanesource{./a/b.eps}\n";
+#else
+  const std::string backslashed;
+#endif
   EXPECT_EQ(
       "\\kolvanesource{./figs/bode.eps}\n"
       "\\kolvanesource{" +
           GenericPathText(shared / "gain 1.eps") +
           "}\n"
-          "\\kolvanesource{./ca$h & 100%.eps}\n"
-#ifdef _WIN32
-          // There a backslash parts folders: a\b.eps is b.eps in a.
-          "\\kolvanesource{./a/b.eps}\n"
-#endif
-          "\\kolvanesource{./hdr.ps}\n",
+          "\\kolvanesource{./ca$h & 100%.eps}\n" +
+          backslashed + "\\kolvanesource{./hdr.ps}\n",
       CompanionData(LatexLog(), {}, sources, doc));
 }
 

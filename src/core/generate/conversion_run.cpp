@@ -94,12 +94,16 @@ bool RunScriptExists(const ToolState& state) {
 std::vector<std::string> MissingPdfs(const std::string& masterDir,
                                      const std::vector<std::string>& names,
                                      std::filesystem::file_time_type start) {
+  // A write time is coarser than the clock that read `start`: FAT keeps even seconds, the
+  // C runtime's stat on Windows whole seconds, and Linux and NTFS stamp a file with a clock a
+  // tick behind. A PDF written just after the start may carry an earlier time than it.
+  const auto since = start - kWriteTimeSlack;
   std::vector<std::string> missing;
   for (const std::string& name : names) {
     const std::string pdf = HostPath(masterDir + "/" + name + ".pdf");
     std::error_code ec;
     const auto written = std::filesystem::last_write_time(FsPath(pdf), ec);
-    if (ec || written < start) missing.push_back(pdf);
+    if (ec || written < since) missing.push_back(pdf);
   }
   return missing;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -43,8 +44,13 @@ void RunConversion(const ToolState& state);
 /// command interpreter would look for it.
 bool RunScriptExists(const ToolState& state);
 
+/// How much earlier than the run's start a PDF's write time may be and still count as written
+/// by the run: the coarsest file system's step.
+inline constexpr std::chrono::seconds kWriteTimeSlack{2};
+
 /// The host path of each of `names` as a PDF beside the master file that is missing or older
-/// than `start`, in the order of `names`: the figures a run begun at `start` did not make.
+/// than `start` (less kWriteTimeSlack), in the order of `names`: the figures a run begun at
+/// `start` did not make.
 std::vector<std::string> MissingPdfs(const std::string& masterDir,
                                      const std::vector<std::string>& names,
                                      std::filesystem::file_time_type start);

@@ -188,9 +188,13 @@ TEST(MissingPdfsTest, MissingAndStaleInTheOrderOfTheNames) {
   };
   write(dir.path() / "fig1.pdf", start + std::chrono::seconds(1));
   write(dir.path() / "plots" / "fig2.pdf", start - std::chrono::hours(1));
-  write(dir.path() / "plots" / "fig4.pdf", start + std::chrono::seconds(1));
+  // Written at once after the start, in a file system that keeps whole seconds (as the C
+  // runtime's stat on Windows reads every time) or even seconds (FAT).
+  write(dir.path() / "plots" / "fig4.pdf", std::chrono::floor<std::chrono::seconds>(start));
+  write(dir.path() / "fig5.pdf",
+        std::chrono::floor<std::chrono::seconds>(start) - std::chrono::seconds(1));
   EXPECT_EQ((Lines{dir.str() + "/fig3.pdf", dir.str() + "/plots/fig2.pdf"}),
-            MissingPdfs(dir.str(), {"fig3", "fig1", "plots/fig2", "plots\\fig4"}, start));
+            MissingPdfs(dir.str(), {"fig3", "fig1", "plots/fig2", "plots\\fig4", "fig5"}, start));
   EXPECT_EQ(Lines{}, MissingPdfs(dir.str(), {}, start));
 }
 

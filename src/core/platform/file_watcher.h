@@ -26,7 +26,8 @@ class FileWatcher {
 
   /// Returns once a watched file changed and then none for `quiet`, so that a burst of writes
   /// (an editor's save, a `make` of several figures) is one answer: the files that changed, each
-  /// once, in the order they first did. Empty after `timeout` without a change, or once `cancel`
+  /// once, in the order they first did (where the times are looked at, changes seen in one look
+  /// come in the order of the list). Empty after `timeout` without a change, or once `cancel`
   /// is requested, which it looks at several times a second.
   std::vector<std::string> Wait(std::chrono::milliseconds timeout, std::chrono::milliseconds quiet,
                                 const Cancellation* cancel = nullptr);

@@ -49,12 +49,16 @@ TEST_F(FileWatcherTest, ABurstOfWritesIsOneAnswer) {
   test::WriteFile(later, "%!PS-Adobe-3.0 EPSF-3.0\n");
   test::WriteFile(tex, "\\documentclass{book}\n");
   test::WriteFile(tex, "\\documentclass{report}\n");
-  // In no order of their own: inotify gives them as they came, the polling watcher by name.
+#ifdef __linux__
+  EXPECT_EQ((std::vector<std::string>{PathText(eps), PathText(later), PathText(tex)}), Changed());
+#else
+  // A look at the times finds what changed since the last look in the order of the list.
   std::vector<std::string> changed = Changed();
   std::sort(changed.begin(), changed.end());
-  std::vector<std::string> expected = {PathText(eps), PathText(later), PathText(tex)};
+  std::vector<std::string> expected{PathText(eps), PathText(later), PathText(tex)};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(expected, changed);
+#endif
 }
 
 TEST_F(FileWatcherTest, ACancelledWaitEndsWithoutAChange) {
