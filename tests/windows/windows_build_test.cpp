@@ -145,7 +145,7 @@ TEST_P(WindowsBuildInDirectoryTest, BuildsRebuildsAndCleans) {
 
   o = Kolvane({"build", "--clean-pdf", master});
   EXPECT_EQ(0, o.status) << o.err;
-  EXPECT_EQ("", o.err);
+  EXPECT_EQ("kolvane: removed 2 PDFs kolvane wrote\n", o.err);
   EXPECT_FALSE(fs::exists(fig1));
   EXPECT_FALSE(fs::exists(fig2));
   EXPECT_TRUE(fs::exists(w.doc() / "fig1.eps"));

@@ -393,7 +393,8 @@ bool CleanBuildPdfs(const std::string& master, const std::function<void(const st
       say("cannot remove " + stamp.path + ": " + ec.message());
       kept.outputs.push_back(stamp);
       ok = false;
-    } else if (removed != nullptr) {
+    } else if (removed != nullptr && FsPath(stamp.path) != paths.committedCompanionData) {
+      // The companion's data beside the master goes with the PDFs, but is none of them.
       ++*removed;
     }
   }

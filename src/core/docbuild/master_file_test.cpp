@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/utf8_path.h"
 #include "test_support.h"
 
 namespace kolvane {
@@ -22,14 +23,16 @@ TEST(MasterFileTest, TheFileAsPdflatexAndLatexmkReadTheName) {
   test::WriteFile(d / "plot.eps", "%!PS-Adobe-3.0 EPSF-3.0\n");
   test::WriteFile(d / "thesis.dvi", std::string("\xF7\x02\x01\x83\x92\xC0\x1C\x3B\x00\x00", 10));
   const std::string t = dir.str() + "/";
+  // The root a line names is found as the system writes paths (with \\ on Windows).
+  const std::string root = PathText((dir.path() / "thesis.tex").lexically_normal());
   const struct {
     std::string given, path, note, error;
   } cases[] = {
       {t + "thesis.tex", t + "thesis.tex", "", ""},
       {t + "thesis", t + "thesis.tex", "", ""},
       {t + "plain.tex", t + "plain.tex", "", ""},
-      {t + "chapters/rooted.tex", t + "thesis.tex",
-       t + "chapters/rooted.tex names its root: building " + t + "thesis.tex", ""},
+      {t + "chapters/rooted.tex", root, t + "chapters/rooted.tex names its root: building " + root,
+       ""},
       // Left for the build, which names what is missing.
       {t + "nothere", t + "nothere", "", ""},
       {t + "thesis.pdf", "", "",
