@@ -85,11 +85,9 @@ bool BuildDir::Open(std::string& error) {
 bool BuildDir::ReadOnlyButOurs() const {
   std::error_code ec;
   if (!fs::is_directory(fs::symlink_status(paths_.work, ec))) return false;
-  std::string origin, error;
-  if (!ReadWholeFile(PathText(paths_.work / "origin"), origin, error) ||
-      origin != BuildOrigin(paths_.work) + "\n")
-    return false;
+  if (!MadeHere(paths_.work)) return false;
   // Not writable: a file cannot be made in it.
+  std::string error;
   const fs::path probe = paths_.work / "write-probe";
   if (WriteExactFile(PathText(probe), "", error)) {
     fs::remove(probe, ec);
@@ -101,11 +99,7 @@ bool BuildDir::ReadOnlyButOurs() const {
 bool BuildDir::TakeAsOurs(std::string& error) const {
   // A build directory made elsewhere (shipped with the document, or a copy of its folder) is
   // taken as empty: its records and cached pages may say anything.
-  const fs::path originFile = paths_.work / "origin";
-  const std::string origin = BuildOrigin(paths_.work);
-  std::string recorded, ignored;
-  if (ReadWholeFile(PathText(originFile), recorded, ignored) && recorded == origin + "\n")
-    return true;
+  if (MadeHere(paths_.work)) return true;
   std::error_code ec;
   for (fs::directory_iterator it(paths_.work, ec); !ec && it != fs::directory_iterator();
        it.increment(ec)) {
@@ -120,7 +114,7 @@ bool BuildDir::TakeAsOurs(std::string& error) const {
     error = "cannot read " + PathText(paths_.work) + ": " + ec.message();
     return false;
   }
-  return WriteExactFile(PathText(originFile), origin + "\n", error);
+  return MarkMadeHere(paths_.work, error);
 }
 
 bool BuildDir::Existing(std::string& error) const {
@@ -274,10 +268,7 @@ std::vector<SiblingOutput> SiblingOutputs(const BuildPaths& paths) {
       continue;
     const fs::path master = paths.dir / FsPath(PathText(work.stem()) + ".tex");
     if (!fs::is_regular_file(fs::symlink_status(master, ec))) continue;
-    std::string origin, error;
-    if (!ReadWholeFile(PathText(work / "origin"), origin, error) ||
-        origin != BuildOrigin(work) + "\n")
-      continue;
+    if (!MadeHere(work)) continue;
     const BuildPaths other = BuildPathsFor(PathText(master));
     const std::optional<BuildState> state = BuildDir(other).LoadState();
     if (!state) continue;

@@ -56,4 +56,20 @@ std::string BuildOrigin(const fs::path& work) {
   return HashBytes("kolvane build origin\n" + MachineIdentity() + "\n" + PathText(place));
 }
 
+namespace {
+
+fs::path OriginFile(const fs::path& work) { return work / "origin"; }
+
+}  // namespace
+
+bool MadeHere(const fs::path& work) {
+  std::string recorded, error;
+  return ReadWholeFile(PathText(OriginFile(work)), recorded, error) &&
+         recorded == BuildOrigin(work) + "\n";
+}
+
+bool MarkMadeHere(const fs::path& work, std::string& error) {
+  return WriteExactFile(PathText(OriginFile(work)), BuildOrigin(work) + "\n", error);
+}
+
 }  // namespace kolvane

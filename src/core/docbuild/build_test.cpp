@@ -165,7 +165,8 @@ TEST(BuildStagesTest, AnEditSavedWhileTheToolsRunIsBuiltNextTime) {
 /// A build directory made here, as a build leaves it, so that what a test puts in it stays.
 void OwnBuildDirectory(const fs::path& work) {
   fs::create_directories(work);
-  test::WriteFile(work / "origin", BuildOrigin(work) + "\n");
+  std::string error;
+  ASSERT_TRUE(MarkMadeHere(work, error)) << error;
 }
 
 TEST(BuildStagesTest, AStateThatCannotBeSavedFailsTheBuild) {
